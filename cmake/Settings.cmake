@@ -1,0 +1,18 @@
+# Build-time defaults of the settings (src/settings). Each can be overridden here with
+# -D<NAME>=value at configure time and at run time by the environment variable of the same name.
+set(WAYLOFT_UPDATE_SERVER "update.corvane.com" CACHE STRING "Host of the update server")
+set(WAYLOFT_CHINA_UPDATE_SERVER "update.corvane.cn" CACHE STRING "Host of the China update server")
+set(WAYLOFT_PRODUCT_DOWNLOAD_HOST "download.corvane.com" CACHE STRING "Host that serves the product installer")
+set(WAYLOFT_WEB_SITE "https://www.corvane.com" CACHE STRING "Maker's web site (log-server bootstrap file)")
+set(WAYLOFT_LOG_SERVER "https://log.corvane.com" CACHE STRING "Default base URL of the log server")
+set(WAYLOFT_DATA_COLLECTOR "https://collect.corvane.com" CACHE STRING "Base URL of the analytics data-report collector")
+set(WAYLOFT_ALERT_COLLECTOR "https://alert.corvane.com" CACHE STRING "Base URL of the alert collector")
+set(WAYLOFT_FEEDBACK_SERVICE "https://support.corvane.com" CACHE STRING "Base URL of the feedback service")
+set(WAYLOFT_GEOLOCATION_SERVICE "http://geo.corvane.com" CACHE STRING "Base URL of the geolocation service")
+set(WAYLOFT_GA_COLLECT_URL "http://www.google-analytics.com/collect" CACHE STRING "Universal Analytics collect endpoint")
+set(WAYLOFT_GA4_COLLECT_URL "https://www.google-analytics.com/g/collect" CACHE STRING "GA4 collect endpoint")
+set(WAYLOFT_GA_TRACKING_ID "UA-20481632-1" CACHE STRING "Universal Analytics tracking id")
+set(WAYLOFT_GA4_MEASUREMENT_ID "G-7KQ2M4N8RZ" CACHE STRING "GA4 measurement id")
+set(WAYLOFT_TLS_CA_FILE "" CACHE STRING "PEM file of trusted roots for HTTPS; empty uses the system's")
+set(WAYLOFT_TRUST_ROOTS "" CACHE STRING "PEM file of roots trusted for code signatures; empty uses the system's")
+set(WAYLOFT_REGISTRY_DIR "" CACHE STRING "Folder of the registry hives; empty uses the user's state folder")

@@ -1,0 +1,18 @@
+// The installer's log: easylogging++'s logger "default", written with LOG(INFO) << ...
+// from any thread. configure() is made once per run by the main window; lines logged
+// before it are kept and written at the head of the run's file (see early_lines.h).
+#pragma once
+
+#include <easylogging++.h>
+
+#include <string>
+
+namespace logging {
+
+inline constexpr const char* kLineFormat = "%datetime--[Thread](%thread) %msg";
+
+// Points the information level of the logger "default" at the run's log file and at the
+// standard output, with the format above; the library's defaults stay for other levels.
+void configure(const std::string& logFilePath);
+
+}  // namespace logging
