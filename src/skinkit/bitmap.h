@@ -1,0 +1,54 @@
+// An ARGB picture in memory (a Cairo image surface): decoded skin pictures, the window's
+// backing store, and the bitmaps the carousel composes. Owned by one thread at a time.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <string_view>
+
+#include "skinkit/attribute_text.h"
+#include "skinkit/geometry.h"
+
+namespace skinkit {
+
+struct FontSpec;
+
+class Bitmap {
+ public:
+  Bitmap() = default;
+  Bitmap(int width, int height);  // transparent
+  // Takes over a reference to the surface.
+  explicit Bitmap(cairo_surface_t* adopted);
+  Bitmap(const Bitmap& other);  // shares the pixels, as a registered image does
+  Bitmap& operator=(const Bitmap& other);
+  Bitmap(Bitmap&& other) noexcept;
+  Bitmap& operator=(Bitmap&& other) noexcept;
+  ~Bitmap();
+
+  // PNG, BMP, JPEG or any format GdkPixbuf reads; pixels of colour `mask` become
+  // transparent (the skins' colour key for BMP pictures). Bad data gives an empty bitmap.
+  static Bitmap decode(std::string_view bytes, std::optional<Argb> mask = std::nullopt);
+
+  bool empty() const { return surface_ == nullptr; }
+  int width() const;
+  int height() const;
+  cairo_surface_t* surface() const { return surface_; }
+  // A fresh copy, so drawing into it leaves the original alone.
+  Bitmap clone() const;
+
+  // Pixel at (x, y), unpremultiplied ARGB; 0 outside.
+  Argb pixel(int x, int y) const;
+  void fill(Argb color);
+  // Draws `source` (part `from`, whole picture when empty) scaled into `to`.
+  void draw(const Bitmap& source, Rect to, Rect from = {});
+  // Text with the given font and colour; `align` uses the DT_* flags of text_style.h.
+  void drawText(std::string_view text, const FontSpec& font, Argb color, Rect box, unsigned align);
+
+  bool writePng(const std::string& path) const;
+
+ private:
+  cairo_surface_t* surface_ = nullptr;
+};
+
+}  // namespace skinkit

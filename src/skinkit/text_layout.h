@@ -1,0 +1,49 @@
+// Styled text laid out with Pango inside a box: the runs of the skin's markup (or one plain
+// run) with the fonts of a FontTable, drawn with Cairo, measured, and hit-tested for links.
+// Window thread (or any one thread at a time).
+#pragma once
+
+#include <cairo.h>
+
+#include "skinkit/font_table.h"
+#include "skinkit/geometry.h"
+#include "skinkit/rich_text.h"
+#include "skinkit/text_style.h"
+
+typedef struct _PangoLayout PangoLayout;
+
+namespace skinkit {
+
+struct TextLook {
+  int font = -1;          // the control's font id
+  Argb color = 0xFF000000;
+  Argb linkColor = 0xFF0000FF;
+  unsigned style = kSingleLine | kAlignVCenter;
+};
+
+class TextLayout {
+ public:
+  TextLayout(const RichText& text, const FontTable& fonts, const TextLook& look, Rect box);
+  ~TextLayout();
+  TextLayout(const TextLayout&) = delete;
+  TextLayout& operator=(const TextLayout&) = delete;
+
+  void draw(cairo_t* cr) const;
+  // Size of the laid-out text in pixels.
+  Size size() const;
+  // The link under p, or -1.
+  int linkAt(Point p) const;
+
+ private:
+  Point origin() const;
+
+  const RichText& text_;
+  Rect box_;
+  unsigned style_;
+  cairo_t* scratch_ = nullptr;  // for layouts measured outside a paint
+  cairo_surface_t* scratchSurface_ = nullptr;
+  PangoLayout* layout_ = nullptr;
+  std::vector<std::pair<int, int>> linkRanges_;  // byte range of each link's text
+};
+
+}  // namespace skinkit
