@@ -1,0 +1,27 @@
+// The two places a Linux user's proxy settings come from: the proxy environment variables
+// and the desktop's network settings (GSettings schema org.gnome.system.proxy). Reads the
+// environment or the given settings only; any thread.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/proxy_settings.h"
+
+namespace platform::linux_os {
+
+// From http_proxy, https_proxy, ftp_proxy, all_proxy and no_proxy (lower case first, then
+// upper case); absent when none of the proxies is set.
+std::optional<ProxySettings> environmentProxySettings();
+
+// From the desktop's settings in `schemas`, read through `backend` (null: the user's
+// default). Absent when `schemas` is null or lacks the proxy schema, or the mode is "none".
+std::optional<ProxySettings> desktopProxySettings(GSettingsSchemaSource* schemas, GSettingsBackend* backend);
+
+// The URL without the user name and password it may carry ("http://u:p@h:1/" -> "http://h:1/").
+std::string withoutCredentials(std::string_view url);
+
+}  // namespace platform::linux_os
