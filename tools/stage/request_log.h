@@ -1,0 +1,80 @@
+// Every request the stage received, in arrival order, kept in memory (the newest
+// `capacity` ones) and appended to a JSON-lines file when one is named. Written by the
+// connection threads, read by tests and the control endpoint; every member is thread-safe.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace stage {
+
+using NameValues = std::vector<std::pair<std::string, std::string>>;
+
+struct RecordedRequest {
+  std::uint64_t sequence = 0;  // 1 for the first request
+  std::string time;            // UTC, "2026-12-15T09:05:07.042Z"
+  std::string listener;        // name of the listener that took it
+  std::string scheme;          // "http" or "https"
+  std::string remoteAddress;
+  std::string method;
+  std::string target;  // as sent: path and query, still encoded
+  std::string path;    // decoded
+  std::string query;   // as sent, without "?"
+  NameValues params;   // decoded query parameters
+  NameValues headers;
+  std::string body;            // the first kMaxRecordedBody bytes
+  std::uint64_t bodySize = 0;  // the whole body's size
+  int rejectedStatus = 0;      // the request was refused before any service saw it
+
+  // First header of that name, compared without case; empty when absent.
+  std::string header(std::string_view name) const;
+  // First decoded query parameter of that name; empty when absent.
+  std::string param(std::string_view name) const;
+  // One line of JSON, without line end.
+  std::string toJson() const;
+};
+
+inline constexpr std::size_t kMaxRecordedBody = 1 << 20;
+
+class RequestLog {
+ public:
+  using Match = std::function<bool(const RecordedRequest&)>;
+
+  explicit RequestLog(std::size_t capacity) : capacity_(capacity) {}
+  ~RequestLog();
+  RequestLog(const RequestLog&) = delete;
+  RequestLog& operator=(const RequestLog&) = delete;
+
+  // Appends to this file from now on; false when it cannot be opened.
+  bool writeTo(const std::filesystem::path& file);
+
+  // Numbers, stamps and keeps the request; returns its sequence number.
+  std::uint64_t add(RecordedRequest request);
+
+  std::vector<RecordedRequest> since(std::uint64_t sequence) const;
+  void clear();
+  // Waits until `count` kept requests match; true when they did before the timeout.
+  bool waitFor(const Match& match, std::size_t count, std::chrono::milliseconds timeout) const;
+
+ private:
+  std::size_t countMatching(const Match& match) const;
+
+  const std::size_t capacity_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable added_;
+  std::deque<RecordedRequest> kept_;
+  std::uint64_t lastSequence_ = 0;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace stage
