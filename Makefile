@@ -3,9 +3,12 @@
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 600
+FUZZERS := pe_image appended_signature
 RELEASE_DIR := build/release
 
-.PHONY: all deps build test clean
+.PHONY: all deps build test fuzz clean
 
 all: build
 
@@ -22,6 +25,19 @@ test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
+
+# The signature parsers under libFuzzer with ASan/UBSan (clang), each for FUZZ_SECONDS, one after
+# the other in one process; the corpus grows in build/fuzz/corpus. Not part of `make test`.
+fuzz: deps
+	@scripts/install-deps.sh fuzz
+	cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@for f in $(FUZZERS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$f && \
+	  $(FUZZ_DIR)/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+	    -print_final_stats=1 $(FUZZ_DIR)/corpus/$$f fuzz/seeds/$$f || exit 1; \
+	done
 
 clean:
 	rm -rf build

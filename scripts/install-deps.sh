@@ -14,6 +14,10 @@ packages=(
   xvfb xauth nginx aria2 osslsigncode curl openssl procps
   fonts-noto-core fonts-noto-cjk
 )
+# `install-deps.sh fuzz`: clang with libFuzzer for `make fuzz` only.
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,22 @@
+// The installer's signature gate: whether a downloaded file carries a valid signature of a
+// publisher the trust roots vouch for (platform/file_trust.h), with one log line saying why.
+// Reentrant; called on the install thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace FuntionImpl {
+
+// Longest message the log line carries, in characters; a longer one is cut.
+inline constexpr std::size_t kSignatureMessageMaxChars = 255;
+
+// The message for a verification status and its last error, naming `path` where it does.
+std::string signatureVerificationMessage(std::uint32_t status, std::uint32_t lastError, const std::string& path);
+
+// True exactly when the file's signature verifies. Logs
+// " VerifyEmbeddedSignature result is <status>, <message>".
+bool VerifyEmbeddedSignature(const std::string& path);
+
+}  // namespace FuntionImpl

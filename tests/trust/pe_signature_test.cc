@@ -1,0 +1,190 @@
+// Authenticode on a corpus made here: minimal PE files signed by osslsigncode with test
+// certificates, then damaged. Every verdict must equal `osslsigncode verify` with the same CA.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "minimal_pe.h"
+#include "platform/file_trust.h"
+#include "run_command.h"
+#include "support/scoped_environment.h"
+#include "support/temp_dir.h"
+#include "test_identities.h"
+
+namespace {
+
+using namespace trust_testing;
+namespace status = platform::trust_status;
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> readBytes(const fs::path& file) {
+  const std::string text = testing_support::readFile(file);
+  return {text.begin(), text.end()};
+}
+
+void writeBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  testing_support::writeFile(file, std::string(bytes.begin(), bytes.end()));
+}
+
+std::int64_t daysFromNow(long days) {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             (std::chrono::system_clock::now() + std::chrono::hours(24 * days)).time_since_epoch())
+      .count();
+}
+
+struct SigningSpec {
+  PeFormat format = PeFormat::Pe32;
+  const Identity* signer = nullptr;  // null: left unsigned
+  const Identity* issuer = nullptr;
+  const char* hash = "sha256";
+  std::optional<long> timestampDaysFromNow;
+};
+
+class PeCorpus {
+ public:
+  fs::path make(const std::string& name, const SigningSpec& spec) {
+    const fs::path unsignedFile = dir_ / (name + ".unsigned.exe");
+    const fs::path file = dir_ / (name + ".exe");
+    writeBytes(unsignedFile, minimalPe(spec.format));
+    if (spec.signer == nullptr) return unsignedFile;
+    const TestIdentities& ids = testIdentities();
+    std::vector<std::string> command{"osslsigncode", "sign", "-certs", ids.chainOf(*spec.signer, *spec.issuer),
+                                     "-key", spec.signer->keyPem, "-h", spec.hash};
+    if (spec.timestampDaysFromNow) {
+      const fs::path tsaChain = ids.chainOf(*ids.tsa, *ids.ca);
+      command.insert(command.end(), {"-TSA-certs", tsaChain, "-TSA-key", ids.tsa->keyPem, "-TSA-time",
+                                     std::to_string(daysFromNow(*spec.timestampDaysFromNow))});
+    }
+    command.insert(command.end(), {"-in", unsignedFile, "-out", file});
+    const CommandResult signing = runCommand(command);
+    EXPECT_EQ(signing.exitStatus, 0) << signing.output;
+    return file;
+  }
+
+ private:
+  testing_support::TempDir dir_;
+};
+
+SigningSpec signedBy(PeFormat format, const Identity* signer, const Identity* issuer, const char* hash = "sha256",
+                     std::optional<long> timestampDaysFromNow = std::nullopt) {
+  SigningSpec spec;
+  spec.format = format;
+  spec.signer = signer;
+  spec.issuer = issuer;
+  spec.hash = hash;
+  spec.timestampDaysFromNow = timestampDaysFromNow;
+  return spec;
+}
+
+using Damage = std::function<void(std::vector<std::uint8_t>&, PeFormat)>;
+
+void setU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t getU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+struct PeCase {
+  const char* name;
+  std::function<SigningSpec(const TestIdentities&)> spec;
+  Damage damage;  // may be empty
+  std::uint32_t status;
+  std::uint32_t lastError;
+  bool withRevocationList = false;
+};
+
+void PrintTo(const PeCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<PeCase>& peCases() {
+  static const std::vector<PeCase> cases{
+      {"ValidSha256Pe32", [](auto& ids) { return signedBy(PeFormat::Pe32, ids.leaf.get(), ids.ca.get()); }, {},
+       status::kSuccess, status::kSuccess},
+      {"ValidSha1Pe32Plus",
+       [](auto& ids) { return signedBy(PeFormat::Pe32Plus, ids.leaf.get(), ids.ca.get(), "sha1"); }, {},
+       status::kSuccess, status::kSuccess},
+      {"ChecksumChangedStillVerifies",
+       [](auto& ids) { return signedBy(PeFormat::Pe32, ids.leaf.get(), ids.ca.get()); },
+       [](auto& bytes, PeFormat) { bytes[kCheckSumOffset] ^= 0x5a; }, status::kSuccess, status::kSuccess},
+      {"ByteChangedInSection",
+       [](auto& ids) { return signedBy(PeFormat::Pe32Plus, ids.leaf.get(), ids.ca.get()); },
+       [](auto& bytes, PeFormat) { bytes[kSectionOffset + 10] ^= 1; }, status::kBadDigest, status::kBadDigest},
+      {"ByteChangedInHeader", [](auto& ids) { return signedBy(PeFormat::Pe32, ids.leaf.get(), ids.ca.get()); },
+       [](auto& bytes, PeFormat) { bytes[kPeHeaderOffset + 8] ^= 1; }, status::kBadDigest, status::kBadDigest},
+      {"Unsigned", [](auto&) { return SigningSpec{}; }, {}, status::kNoSignature, status::kNoSignature},
+      {"UntrustedCa",
+       [](auto& ids) { return signedBy(PeFormat::Pe32, ids.otherLeaf.get(), ids.otherCa.get()); }, {},
+       status::kSubjectNotTrusted, status::kSubjectNotTrusted},
+      {"LeafWithoutCodeSigning",
+       [](auto& ids) { return signedBy(PeFormat::Pe32, ids.serverLeaf.get(), ids.ca.get()); }, {},
+       status::kWrongUsage, status::kWrongUsage},
+      {"ExpiredLeafWithoutTimestamp",
+       [](auto& ids) { return signedBy(PeFormat::Pe32, ids.expiredLeaf.get(), ids.ca.get()); }, {},
+       status::kExpired, status::kExpired},
+      {"ExpiredLeafTimestampedWithinValidity",
+       [](auto& ids) {
+         return signedBy(PeFormat::Pe32, ids.expiredLeaf.get(), ids.ca.get(), "sha256", -100);
+       },
+       {}, status::kSuccess, status::kSuccess},
+      {"ExpiredLeafTimestampedAfterExpiry",
+       [](auto& ids) { return signedBy(PeFormat::Pe32, ids.expiredLeaf.get(), ids.ca.get(), "sha256", -10); },
+       {}, status::kExpired, status::kExpired},
+      {"RevokedLeaf", [](auto& ids) { return signedBy(PeFormat::Pe32, ids.revokedLeaf.get(), ids.ca.get()); },
+       {}, status::kRevoked, status::kRevoked, true},
+      {"UnrevokedLeafWithRevocationList",
+       [](auto& ids) { return signedBy(PeFormat::Pe32, ids.leaf.get(), ids.ca.get()); }, {}, status::kSuccess,
+       status::kSuccess, true},
+      {"TruncatedCertificateTable",
+       [](auto& ids) { return signedBy(PeFormat::Pe32, ids.leaf.get(), ids.ca.get()); },
+       [](auto& bytes, PeFormat) { bytes.resize(bytes.size() - 16); }, status::kNoSignature, status::kBadMessage},
+      {"OversizedCertificateTable",
+       [](auto& ids) { return signedBy(PeFormat::Pe32Plus, ids.leaf.get(), ids.ca.get()); },
+       [](auto& bytes, PeFormat format) {
+         const std::size_t size = certificateEntryOffset(format) + 4;
+         setU32(bytes, size, getU32(bytes, size) + 0x1000);
+       },
+       status::kNoSignature, status::kBadMessage},
+      {"CertificateTableOffsetPastEnd",
+       [](auto& ids) { return signedBy(PeFormat::Pe32, ids.leaf.get(), ids.ca.get()); },
+       [](auto& bytes, PeFormat format) { setU32(bytes, certificateEntryOffset(format), 0xfffffff0); },
+       status::kNoSignature, status::kBadMessage},
+  };
+  return cases;
+}
+
+class PeSignatureTest : public ::testing::TestWithParam<PeCase> {};
+
+TEST_P(PeSignatureTest, VerdictMatchesOsslsigncode) {
+  const PeCase& c = GetParam();
+  const TestIdentities& ids = testIdentities();
+  PeCorpus corpus;
+  const SigningSpec spec = c.spec(ids);
+  fs::path file = corpus.make(c.name, spec);
+  if (c.damage) {
+    std::vector<std::uint8_t> bytes = readBytes(file);
+    c.damage(bytes, spec.format);
+    writeBytes(file, bytes);
+  }
+  const fs::path roots = c.withRevocationList ? ids.rootsWithCrl : ids.roots;
+
+  testing_support::ScopedEnvironment environment;
+  environment.set("WAYLOFT_TRUST_ROOTS", roots.string());
+  const platform::FileTrust trust = platform::verifyFileTrust(file.string());
+  EXPECT_EQ(trust.status, c.status) << std::hex << trust.status;
+  EXPECT_EQ(trust.lastError, c.lastError) << std::hex << trust.lastError;
+
+  std::vector<std::string> verify{"osslsigncode", "verify", "-CAfile", roots, "-TSA-CAfile", roots, "-ignore-cdp"};
+  if (c.withRevocationList) verify.insert(verify.end(), {"-CRLfile", roots});
+  verify.insert(verify.end(), {"-in", file});
+  const CommandResult reference = runCommand(verify);
+  EXPECT_EQ(trust.status == status::kSuccess, reference.exitStatus == 0) << reference.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PeSignatureTest, ::testing::ValuesIn(peCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
