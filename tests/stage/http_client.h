@@ -16,6 +16,7 @@ struct HttpRequest {
   std::string range;           // CURLOPT_RANGE, e.g. "0-99"
   std::string body;            // sent as POST data when method is "POST"
   std::vector<std::string> headers;
+  std::vector<std::string> resolve;  // CURLOPT_RESOLVE entries, "host:port:address"
   std::string caFile;          // trusted roots for HTTPS; empty: none (verification fails)
   bool followRedirects = false;
   long maxRedirects = 5;

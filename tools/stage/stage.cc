@@ -1,5 +1,8 @@
 #include "stage/stage.h"
 
+#include <sys/socket.h>
+
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -22,6 +25,16 @@ void setError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
+// httplib listens with a backlog of 5: the ten connections a download engine opens at
+// once would overflow it, and the dropped ones wait a second for their SYN to be resent.
+// Linux lets a listening socket be given a new backlog.
+class ListeningSocket : public httplib::Server {
+ public:
+  static bool widenBacklog(const httplib::Server& server, int backlog) {
+    return ::listen((server.*(&ListeningSocket::svr_sock_)).load(), backlog) == 0;
+  }
+};
+
 }  // namespace
 
 struct Stage::Impl {
@@ -43,6 +56,10 @@ struct Stage::Impl {
   std::vector<std::unique_ptr<httplib::Server>> servers;
   std::vector<std::thread> threads;
   std::vector<std::unique_ptr<std::atomic<bool>>> listenEnded;
+  // Worker pools are made by each listen loop; start returns once all of them work.
+  std::mutex poolsMutex;
+  std::condition_variable poolsChanged;
+  std::size_t poolsReady = 0;
 };
 
 int Stage::Impl::loadDataCatalog(std::string* error) {
@@ -81,13 +98,24 @@ std::unique_ptr<httplib::Server> Stage::Impl::makeServer(std::size_t index, std:
     server = std::make_unique<httplib::Server>();
   }
   const std::size_t threads = std::max<std::size_t>(1, state.options.threadsPerListener);
-  server->new_task_queue = [threads] { return new BoundedTaskQueue(threads, threads * 4); };
+  server->new_task_queue = [this, threads] {
+    auto* queue = new BoundedTaskQueue(threads, threads * 4);
+    std::lock_guard lock(poolsMutex);
+    ++poolsReady;
+    poolsChanged.notify_all();
+    return queue;
+  };
   server->set_keep_alive_max_count(100);
   server->set_keep_alive_timeout(state.options.keepAliveTimeout.count());
   server->set_read_timeout(5, 0);
   server->set_write_timeout(10, 0);
   server->set_payload_max_length(kMaxRequestBody);
   server->set_tcp_nodelay(true);
+  // httplib's default adds SO_REUSEPORT, which would let a second stage share a taken port.
+  server->set_socket_options([](socket_t socket) {
+    const int on = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  });
 
   const httplib::Server::Handler handler = [this, index](const httplib::Request& request, httplib::Response& response) {
     dispatcher.handle(state.listeners[index], request, response);
@@ -125,7 +153,7 @@ int Stage::Impl::bindAll(std::string* error) {
     } else if (!server->bind_to_port(options.bindAddress, port)) {
       port = 0;
     }
-    if (port == 0) {
+    if (port == 0 || !ListeningSocket::widenBacklog(*server, 128)) {
       setError(error, "listener " + options.name + ": cannot listen on " + options.bindAddress + " port " +
                           std::to_string(i < boundPorts.size() ? boundPorts[i] : options.port));
       return kBindFailed;
@@ -176,6 +204,10 @@ int Stage::start(std::string* error) {
     impl_->shutDownServers();
     return result;
   }
+  {
+    std::lock_guard pools(impl_->poolsMutex);
+    impl_->poolsReady = 0;
+  }
   impl_->boundPorts.clear();
   for (const auto& listener : state.listeners) impl_->boundPorts.push_back(listener.port);
   for (auto& server : impl_->servers) {
@@ -185,6 +217,9 @@ int Stage::start(std::string* error) {
       *ended = true;
     });
   }
+  std::unique_lock pools(impl_->poolsMutex);
+  impl_->poolsChanged.wait_for(pools, std::chrono::seconds(10),
+                               [this] { return impl_->poolsReady == impl_->servers.size(); });
   impl_->running = true;
   return kStarted;
 }
