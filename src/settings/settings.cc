@@ -41,6 +41,8 @@ constexpr std::array kSettings{
                 "PEM file of the roots trusted for code signatures; empty: the system's"},
     SettingInfo{Setting::RegistryDir, "WAYLOFT_REGISTRY_DIR", WAYLOFT_DEFAULT_REGISTRY_DIR,
                 "folder of the registry hives; empty: $XDG_STATE_HOME/corvane/registry"},
+    SettingInfo{Setting::UiBackend, "WAYLOFT_UI_BACKEND", WAYLOFT_DEFAULT_UI_BACKEND,
+                "window backend: gtk, headless, or auto (GTK when a display answers)"},
 };
 
 constexpr bool listedInOrder() {

@@ -27,6 +27,7 @@ enum class Setting {
   TlsCaFile,
   TrustRoots,
   RegistryDir,
+  UiBackend,
 };
 
 struct SettingInfo {

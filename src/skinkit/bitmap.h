@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <optional>
 #include <string_view>
 
 #include "skinkit/attribute_text.h"

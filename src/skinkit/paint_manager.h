@@ -80,6 +80,9 @@ class PaintManager {
   // Forgets a control that is going away (hover, focus and capture of the window).
   void setControlRemovedHandler(std::function<void(Control*)> handler) { removed_ = std::move(handler); }
   void controlRemoved(Control* control);
+  // Controls that need the display when activated (a combo's drop-down, an edit's entry).
+  void setNativeInputHandler(std::function<void(Control*)> handler) { nativeInput_ = std::move(handler); }
+  void requestNativeInput(Control* control);
 
  private:
   std::shared_ptr<const ResourceSource> source_;
@@ -96,6 +99,7 @@ class PaintManager {
   std::function<void(Rect)> invalidate_;
   std::function<void()> relayout_;
   std::function<void(Control*)> removed_;
+  std::function<void(Control*)> nativeInput_;
 };
 
 }  // namespace skinkit

@@ -1,7 +1,8 @@
 // A top-level window of the toolkit: its control tree (through its PaintManager), its
 // native side (a WindowBackend), painting into a backing store, input routing, timers,
 // window messages and modal runs. Lives on the window thread; postMessage(), sendMessage()
-// and post() may be called from any thread. Derive from WindowImplBase, not from this.
+// and post() may be called from any thread as long as the window object exists (the main
+// window lives as long as the process). Derive from WindowImplBase, not from this.
 #pragma once
 
 #include <cstdint>
@@ -120,7 +121,9 @@ class Window : private WindowEvents, private NotifySink {
   struct ModalState {
     bool done = false;
     int result = 0;
+    bool ownerBlocked = false;  // the owner's input is off until the run ends
   };
+  static void releaseOwner(ModalState& state, const std::weak_ptr<Window*>& ownerAlive);
   void notify(Notification& msg) override;
   void onMouseMove(Point p) override;
   void onMouseDown(Point p) override;
@@ -133,6 +136,8 @@ class Window : private WindowEvents, private NotifySink {
   void schedulePaint();
   void paintTree();
   void focusChanged(Control* control);
+  void openNativeInput(Control* control);
+  bool inTree(const Control* control) const;
   void finish();
 
   Application& app_;
@@ -141,11 +146,15 @@ class Window : private WindowEvents, private NotifySink {
   WindowInfo info_;
   std::unique_ptr<WindowBackend> backend_;
   Window* owner_ = nullptr;
+  std::weak_ptr<Window*> ownerAlive_;
   Size clientSize_;
   Bitmap backing_;
   bool paintPending_ = false;
   bool needsPaint_ = true;
   bool closing_ = false;
+  bool inLayout_ = false;
+  bool layoutAgain_ = false;
+  int inputBlocked_ = 0;  // modal children open over this window
   std::shared_ptr<ModalState> modal_;
   std::map<unsigned, unsigned> timers_;  // window timer id -> loop timer id
   // Expires with the window; posted closures hold a weak reference.

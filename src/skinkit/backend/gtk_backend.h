@@ -44,6 +44,7 @@ class GtkBackend final : public WindowBackend {
   WindowEvents& events() { return events_; }
   bool inputEnabled() const { return inputEnabled_; }
   GtkWidget* window() const { return window_; }
+  GtkWidget* canvas() const { return canvas_; }
 
  private:
   struct Signals;
@@ -61,7 +62,6 @@ class GtkBackend final : public WindowBackend {
   Rect frame_;
   bool inputEnabled_ = true;
   bool minimized_ = false;
-  int lastButtonTime_ = 0;
   unsigned lastButtonTimeRaw_ = 0;
 };
 

@@ -21,6 +21,8 @@ class Edit : public Label {
   bool blocksCaptionDrag() const override { return true; }
   bool isInteractive() const override { return true; }
   bool takesKeyboardFocus() const override { return !readOnly_; }
+  // Opens the display's entry for typing.
+  void activate(Point at) override;
   void setAttribute(std::string_view name, std::string_view value) override;
 
  protected:

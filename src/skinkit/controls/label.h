@@ -5,6 +5,7 @@
 
 #include "skinkit/control.h"
 #include "skinkit/rich_text.h"
+#include "skinkit/text_style.h"
 
 namespace skinkit {
 
@@ -25,13 +26,13 @@ class Label : public Control {
   void setAttribute(std::string_view name, std::string_view value) override;
   Size estimateSize(Size available) const override;
   void activate(Point at) override;
+  // The link of the text under p, or -1.
+  int linkAt(Point p) const;
 
  protected:
   void paintText(PaintContext& ctx) override;
   // The colour of the text in the current state.
   virtual Argb currentTextColor() const;
-  // The link of the text under p, or -1.
-  int linkAt(Point p) const;
 
   unsigned textStyle_;
   Rect textPadding_;

@@ -1,0 +1,65 @@
+#include "skinkit/application.h"
+
+#include "log/log.h"
+#include "settings/settings.h"
+#include "skinkit/backend/gtk_backend.h"
+#include "skinkit/backend/headless_backend.h"
+#include "skinkit/directory_source.h"
+#include "skinkit/font_table.h"
+#include "skinkit/zip_archive.h"
+
+#include <glib.h>
+
+namespace skinkit {
+namespace {
+
+Backend chooseBackend(Backend wanted) {
+  if (wanted == Backend::Auto) {
+    std::string setting = settings::value(settings::Setting::UiBackend);
+    if (setting == "headless") wanted = Backend::Headless;
+    else if (setting == "gtk") wanted = Backend::Gtk;
+    else if (!setting.empty() && setting != "auto") LOG(INFO) << " Unknown UI backend setting: " << setting;
+  }
+  if (wanted == Backend::Headless) return Backend::Headless;
+  if (initGtk()) return Backend::Gtk;
+  LOG(INFO) << " No display, the window runs headless";
+  return Backend::Headless;
+}
+
+}  // namespace
+
+Application::Application(Backend wanted) : backend_(chooseBackend(wanted)) {
+  installFontAliases();
+  loop_ = std::make_unique<MessageLoop>(backend_ == Backend::Gtk ? g_main_context_default() : nullptr);
+}
+
+Application::~Application() = default;
+
+void Application::addZipResource(int id, std::span<const unsigned char> zipBytes) {
+  zipResources_[id] = std::make_shared<ZipArchive>(zipBytes);
+}
+
+std::shared_ptr<const ResourceSource> Application::resource(ResourceType type, int id, const std::string& skinFolder) {
+  if (type == ResourceType::File) {
+    std::string root = skinRoot_.empty() ? skinFolder : skinRoot_ + "/" + normalizeResourcePath(skinFolder);
+    return std::make_shared<DirectorySource>(root.empty() ? "." : root);
+  }
+  auto it = zipResources_.find(id);
+  if (it == zipResources_.end()) {
+    LOG(INFO) << " Skin resource " << id << " is not linked into the program";
+    return nullptr;
+  }
+  return it->second;
+}
+
+int Application::run() {
+  loop_->run();
+  return 0;
+}
+
+std::unique_ptr<WindowBackend> Application::createBackend(WindowEvents& events) {
+  if (backend_ == Backend::Gtk) return std::make_unique<GtkBackend>(events);
+  return std::make_unique<HeadlessBackend>(folderAnswer_);
+}
+
+}  // namespace skinkit

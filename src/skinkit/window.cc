@@ -1,0 +1,346 @@
+#include "skinkit/window.h"
+
+#include "log/log.h"
+#include "skinkit/container.h"
+#include "skinkit/controls/combo.h"
+#include "skinkit/controls/edit.h"
+#include "skinkit/image_painter.h"
+
+namespace skinkit {
+
+Window::Window(Application& app) : app_(app), router_(manager_), alive_(std::make_shared<Window*>(this)) {}
+
+Window::~Window() {
+  alive_.reset();
+  for (auto& [id, loopId] : timers_) app_.loop().removeTimer(loopId);
+  if (modal_) {
+    modal_->done = true;
+    releaseOwner(*modal_, ownerAlive_);
+  }
+  if (backend_) backend_->destroy();
+  manager_.setControlRemovedHandler(nullptr);
+  manager_.setInvalidateHandler(nullptr);
+  manager_.setRelayoutHandler(nullptr);
+  manager_.setNativeInputHandler(nullptr);
+  manager_.setNotifySink(nullptr);
+  manager_.setRoot(nullptr);
+}
+
+bool Window::create(Window* owner, const std::string& title, Rect frame) {
+  if (backend_) return false;
+  owner_ = owner;
+  if (owner) ownerAlive_ = owner->alive_;
+  manager_.setNotifySink(this);
+  manager_.setInvalidateHandler([this](Rect area) { invalidate(area); });
+  manager_.setRelayoutHandler([this] { layout(); });
+  manager_.setControlRemovedHandler([this](Control* c) { router_.forget(c); });
+  manager_.setNativeInputHandler([this](Control* c) { openNativeInput(c); });
+  router_.setFocusHandler([this](Control* c) { focusChanged(c); });
+
+  std::unique_ptr<Control> root = loadLayout(info_);
+  if (!root) root = std::make_unique<Control>();  // an empty window rather than none
+  if (info_.size.cx > 0 && info_.size.cy > 0) {
+    frame.right = frame.left + info_.size.cx;
+    frame.bottom = frame.top + info_.size.cy;
+  }
+  clientSize_ = {frame.width(), frame.height()};
+  manager_.setRoot(std::move(root));
+  backend_ = app_.createBackend(*this);
+  backend_->create(title, frame, owner ? owner->backend() : nullptr, info_.layered);
+  layout();
+  onCreated();
+  Notification init;
+  init.type = notify::kWindowInit;
+  init.sender = manager_.root();
+  onNotify(init);
+  return true;
+}
+
+void Window::layout() {
+  if (!manager_.root()) return;
+  if (inLayout_) {
+    layoutAgain_ = true;
+    return;
+  }
+  inLayout_ = true;
+  const Rect& c = info_.caption;
+  router_.setCaption({c.left, c.top, clientSize_.cx - c.right, c.bottom});
+  do {
+    layoutAgain_ = false;
+    manager_.root()->setPos({0, 0, clientSize_.cx, clientSize_.cy});
+  } while (layoutAgain_);
+  inLayout_ = false;
+  invalidate();
+}
+
+void Window::close(int result) {
+  if (closing_) return;
+  closing_ = true;
+  for (auto& [id, loopId] : timers_) app_.loop().removeTimer(loopId);
+  timers_.clear();
+  if (modal_) {
+    modal_->result = result;
+    modal_->done = true;
+  }
+  if (backend_) {
+    backend_->endTextEntry();
+    backend_->hide();
+  }
+  post([this] { finish(); });
+}
+
+void Window::finish() {
+  if (backend_) backend_->destroy();
+  onFinalMessage();  // may delete this
+}
+
+void Window::show(bool takeFocus) {
+  if (!backend_) return;
+  backend_->show(takeFocus);
+  invalidate();
+}
+
+void Window::hide() {
+  if (backend_) backend_->hide();
+}
+
+bool Window::isVisible() const { return backend_ && backend_->isVisible(); }
+
+void Window::minimize() {
+  if (backend_) backend_->minimize();
+}
+
+void Window::restore() {
+  if (backend_) backend_->restore();
+}
+
+bool Window::isMinimized() const { return backend_ && backend_->isMinimized(); }
+
+void Window::centerWindow() {
+  if (!backend_) return;
+  Rect frame = backend_->frame();
+  Rect around = backend_->workArea();
+  if (owner_ && owner_->isVisible() && !owner_->isMinimized()) around = owner_->frame();
+  int left = around.left + (around.width() - frame.width()) / 2;
+  int top = around.top + (around.height() - frame.height()) / 2;
+  Rect work = backend_->workArea();
+  left = std::max(work.left, std::min(left, work.right - frame.width()));
+  top = std::max(work.top, std::min(top, work.bottom - frame.height()));
+  backend_->setFrame(frame.offset(left - frame.left, top - frame.top));
+}
+
+void Window::resizeClient(int width, int height) {
+  if (!backend_ || width <= 0 || height <= 0) return;
+  Rect frame = backend_->frame();
+  backend_->setFrame({frame.left, frame.top, frame.left + width, frame.top + height});
+  clientSize_ = {width, height};
+  layout();
+}
+
+Rect Window::frame() const { return backend_ ? backend_->frame() : Rect{}; }
+
+int Window::showModal() {
+  if (!backend_ || closing_) return -1;
+  auto state = modal_ = std::make_shared<ModalState>();
+  std::weak_ptr<Window*> self = alive_;
+  std::weak_ptr<Window*> ownerAlive = ownerAlive_;
+  if (auto owner = ownerAlive.lock()) {
+    ++(*owner)->inputBlocked_;
+    if ((*owner)->backend_) (*owner)->backend_->setInputEnabled(false);
+    state->ownerBlocked = true;
+  }
+  backend_->setModal(true);
+  show(true);
+  app_.loop().runUntil([state] { return state->done; });
+  // The window may be gone by now (its final message can delete it).
+  releaseOwner(*state, ownerAlive);
+  if (self.lock()) modal_.reset();
+  return state->result;
+}
+
+void Window::releaseOwner(ModalState& state, const std::weak_ptr<Window*>& ownerAlive) {
+  if (!state.ownerBlocked) return;
+  state.ownerBlocked = false;
+  if (auto owner = ownerAlive.lock()) {
+    Window* o = *owner;
+    if (o->inputBlocked_ > 0 && --o->inputBlocked_ == 0 && o->backend_) o->backend_->setInputEnabled(true);
+  }
+}
+
+void Window::setTimer(unsigned id, unsigned periodMs) {
+  killTimer(id);
+  if (closing_) return;
+  std::weak_ptr<Window*> alive = alive_;
+  timers_[id] = app_.loop().addTimer(std::max(1u, periodMs), [alive, id] {
+    if (auto self = alive.lock()) (*self)->onTimer(id);
+  });
+}
+
+void Window::killTimer(unsigned id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  app_.loop().removeTimer(it->second);
+  timers_.erase(it);
+}
+
+void Window::post(std::function<void()> task) {
+  std::weak_ptr<Window*> alive = alive_;
+  app_.loop().post([alive, task = std::move(task)] {
+    if (alive.lock()) task();
+  });
+}
+
+void Window::postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+  post([this, message, wParam, lParam] {
+    bool handled = true;
+    onMessage(message, wParam, lParam, handled);
+  });
+}
+
+std::intptr_t Window::sendMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+  std::weak_ptr<Window*> alive = alive_;
+  return app_.loop().invoke([alive, message, wParam, lParam]() -> std::intptr_t {
+    auto self = alive.lock();
+    if (!self) return 0;
+    bool handled = true;
+    return (*self)->onMessage(message, wParam, lParam, handled);
+  });
+}
+
+void Window::onSysCommand(SysCommand command) {
+  switch (command) {
+    case SysCommand::Close: close(0); break;
+    case SysCommand::Minimize: minimize(); break;
+    case SysCommand::Restore: restore(); break;
+    case SysCommand::Maximize: break;  // the skins' windows have a fixed size
+  }
+}
+
+void Window::invalidate(Rect) {
+  needsPaint_ = true;
+  schedulePaint();
+}
+
+void Window::schedulePaint() {
+  if (paintPending_ || !backend_) return;
+  paintPending_ = true;
+  post([this] {
+    paintPending_ = false;
+    if (needsPaint_ && !closing_) paintNow();
+  });
+}
+
+void Window::paintTree() {
+  if (backing_.width() != clientSize_.cx || backing_.height() != clientSize_.cy || backing_.empty())
+    backing_ = Bitmap(clientSize_.cx, clientSize_.cy);
+  backing_.fill(0);
+  cairo_t* cr = cairo_create(backing_.surface());
+  if (Control* root = manager_.root()) {
+    PaintContext ctx{cr, manager_};
+    root->paint(ctx);
+  }
+  cairo_destroy(cr);
+  needsPaint_ = false;
+}
+
+void Window::paintNow() {
+  paintTree();
+  if (backend_) backend_->present(backing_, {0, 0, clientSize_.cx, clientSize_.cy});
+}
+
+const Bitmap& Window::frameBitmap() {
+  if (needsPaint_ || backing_.empty()) paintTree();
+  return backing_;
+}
+
+bool Window::savePng(const std::filesystem::path& path) { return frameBitmap().writePng(path.string()); }
+
+void Window::drawImageDirect(const std::string& image, Rect area, std::span<Control* const> over) {
+  frameBitmap();
+  cairo_t* cr = cairo_create(backing_.surface());
+  if (const Bitmap* picture = manager_.image(image)) {
+    ImageSpec whole;
+    whole.file = image;
+    paintImage(cr, *picture, whole, area);
+  }
+  PaintContext ctx{cr, manager_};
+  for (Control* control : over) {
+    if (control && control->isShownInTree()) control->paint(ctx);
+  }
+  cairo_destroy(cr);
+  if (backend_) backend_->present(backing_, area);
+}
+
+std::optional<std::string> Window::pickFolder(const std::string& title, const std::string& initial) {
+  if (!backend_) return std::nullopt;
+  return backend_->pickFolder(title, initial);
+}
+
+void Window::notify(Notification& msg) { onNotify(msg); }
+
+void Window::onMouseMove(Point p) {
+  if (!inputBlocked_) router_.mouseMove(p);
+}
+
+void Window::onMouseDown(Point p) {
+  if (inputBlocked_ || !backend_) return;
+  if (router_.mouseDown(p)) {
+    Rect f = backend_->frame();
+    backend_->beginCaptionDrag({f.left + p.x, f.top + p.y});
+  }
+}
+
+void Window::onMouseUp(Point p) {
+  if (!inputBlocked_) router_.mouseUp(p);
+}
+
+void Window::onMouseLeave() { router_.mouseLeave(); }
+
+void Window::onWheel(Point p, int delta) {
+  if (!inputBlocked_) router_.wheel(p, delta);
+}
+
+void Window::onKey(Key key) {
+  if (inputBlocked_) return;
+  if (onKeyDown(key)) return;
+  router_.key(key);
+}
+
+void Window::onExposed() { invalidate(); }
+
+void Window::focusChanged(Control* control) {
+  if (backend_ && !dynamic_cast<Edit*>(control)) backend_->endTextEntry();
+}
+
+bool Window::inTree(const Control* control) const {
+  for (const Control* c = control; c; c = c->parent()) {
+    if (c == manager_.root()) return true;
+  }
+  return false;
+}
+
+// A combo asks for its drop-down, an edit for the display's entry; the answer comes later,
+// so the control is looked up again before it is used.
+void Window::openNativeInput(Control* control) {
+  if (!backend_) return;
+  std::weak_ptr<Window*> alive = alive_;
+  if (auto* combo = dynamic_cast<Combo*>(control)) {
+    std::vector<std::optional<std::string>> items;
+    for (int i = 0; i < combo->itemCount(); ++i) {
+      Control* item = combo->item(i);
+      auto* label = dynamic_cast<Label*>(item);
+      if (item->isVisible()) items.emplace_back(label ? label->plainText() : item->text());
+      else items.emplace_back(std::nullopt);
+    }
+    backend_->showDropDown(combo->pos(), items, combo->selectedIndex(), [this, alive, combo](int index) {
+      if (alive.lock() && inTree(combo)) combo->selectItem(index);
+    });
+  } else if (auto* edit = dynamic_cast<Edit*>(control)) {
+    backend_->beginTextEntry(edit->pos(), edit->text(), edit->isPassword(), edit->maxChars(),
+                             [this, alive, edit](std::string text) {
+                               if (alive.lock() && inTree(edit)) edit->commitText(std::move(text));
+                             });
+  }
+}
+
+}  // namespace skinkit

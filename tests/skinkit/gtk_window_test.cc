@@ -1,0 +1,64 @@
+// A real GTK window on a private Xvfb display: it maps, paints, and a button clicked
+// through the display reaches the window as a "click".
+#include <gtest/gtest.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include "sample_windows.h"
+#include "skinkit/backend/gtk_backend.h"
+#include "xvfb_display.h"
+
+namespace {
+
+using namespace skinkit;
+using skinkit_test::RecordingWindow;
+
+TEST(GtkWindow, ButtonClickedThroughTheDisplayNotifies) {
+  skinkit_test::XvfbDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  // No accessibility bus runs beside a private X server.
+  setenv("NO_AT_BRIDGE", "1", 1);
+  Application app(Backend::Auto);
+  ASSERT_EQ(app.backend(), Backend::Gtk);
+  skinkit_test::addSampleSkin(app);
+
+  RecordingWindow window(app, "Main.xml");
+  ASSERT_TRUE(window.create(nullptr, "Sample"));
+  window.centerWindow();
+  window.show();
+  auto* backend = dynamic_cast<GtkBackend*>(window.backend());
+  ASSERT_NE(backend, nullptr);
+  GtkWidget* widget = backend->window();
+
+  bool timedOut = false;
+  app.loop().postDelayed(10000, [&] { timedOut = true; });
+  app.loop().runUntil([&] { return timedOut || (gtk_widget_get_mapped(widget) && window.frameBitmap().width() == 400); });
+  ASSERT_FALSE(timedOut) << "the window never mapped";
+  // Let the first frame reach the server.
+  bool drawn = false;
+  app.loop().postDelayed(100, [&] { drawn = true; });
+  app.loop().runUntil([&] { return drawn; });
+
+  GdkWindow* canvas = gtk_widget_get_window(backend->canvas());
+  ASSERT_NE(canvas, nullptr);
+  Point target = window.findControl("ok_btn")->pos().center();
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(canvas, &originX, &originY);
+  // The X server's test extension moves the pointer and presses as a real mouse would.
+  Display* x = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(canvas));
+  ASSERT_TRUE(XTestFakeMotionEvent(x, -1, originX + target.x, originY + target.y, CurrentTime));
+  ASSERT_TRUE(XTestFakeButtonEvent(x, 1, True, CurrentTime));
+  ASSERT_TRUE(XTestFakeButtonEvent(x, 1, False, CurrentTime));
+  XFlush(x);
+  app.loop().runUntil([&] { return timedOut || !window.clicks.empty(); });
+  EXPECT_EQ(window.clicks, (std::vector<std::string>{"ok_btn"}));
+  EXPECT_EQ(window.frameBitmap().pixel(375, 15), 0xFFFF0000u);
+
+  // The system close (Alt+F4 or the window manager) goes through the window's handler.
+  window.sendSysCommand(SysCommand::Close);
+  app.loop().runPending();
+  EXPECT_EQ(window.finalMessages, 1);
+}
+
+}  // namespace
