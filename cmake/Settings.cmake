@@ -6,6 +6,7 @@ set(WAYLOFT_PRODUCT_DOWNLOAD_HOST "download.corvane.com" CACHE STRING "Host that
 set(WAYLOFT_WEB_SITE "https://www.corvane.com" CACHE STRING "Maker's web site (log-server bootstrap file)")
 set(WAYLOFT_LOG_SERVER "https://log.corvane.com" CACHE STRING "Default base URL of the log server")
 set(WAYLOFT_DATA_COLLECTOR "https://collect.corvane.com" CACHE STRING "Base URL of the analytics data-report collector")
+set(WAYLOFT_TEST_DATA_COLLECTOR "https://collect-test.corvane.com" CACHE STRING "Base URL of the test data-report collector (\"test\" marker file)")
 set(WAYLOFT_ALERT_COLLECTOR "https://alert.corvane.com" CACHE STRING "Base URL of the alert collector")
 set(WAYLOFT_FEEDBACK_SERVICE "https://support.corvane.com" CACHE STRING "Base URL of the feedback service")
 set(WAYLOFT_GEOLOCATION_SERVICE "http://geo.corvane.com" CACHE STRING "Base URL of the geolocation service")

@@ -21,6 +21,8 @@ constexpr std::array kSettings{
                 "default base URL of the log server"},
     SettingInfo{Setting::DataCollector, "WAYLOFT_DATA_COLLECTOR", WAYLOFT_DEFAULT_DATA_COLLECTOR,
                 "base URL of the analytics data-report collector"},
+    SettingInfo{Setting::TestDataCollector, "WAYLOFT_TEST_DATA_COLLECTOR", WAYLOFT_DEFAULT_TEST_DATA_COLLECTOR,
+                "base URL of the data-report collector used when a file \"test\" is in the working folder"},
     SettingInfo{Setting::AlertCollector, "WAYLOFT_ALERT_COLLECTOR", WAYLOFT_DEFAULT_ALERT_COLLECTOR,
                 "base URL of the alert collector"},
     SettingInfo{Setting::FeedbackService, "WAYLOFT_FEEDBACK_SERVICE", WAYLOFT_DEFAULT_FEEDBACK_SERVICE,

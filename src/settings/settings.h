@@ -17,6 +17,7 @@ enum class Setting {
   WebSite,
   LogServer,
   DataCollector,
+  TestDataCollector,
   AlertCollector,
   FeedbackService,
   GeolocationService,

@@ -1,0 +1,116 @@
+#include "telemetry/http_get_text.h"
+
+#include <string_view>
+
+#include "platform/proxy_settings.h"
+#include "telemetry/curl_handle.h"
+
+namespace weblog {
+namespace {
+
+constexpr long kConnectTimeoutMs = 6000;
+constexpr long kReceiveTimeoutSeconds = 6;
+// A trickling answer must not hold its caller for ever.
+constexpr long kTotalTimeoutSeconds = 60;
+constexpr long kMaxRedirects = 5;
+
+// The proxy of a "http=host:port;https=host:port" list for the URL's scheme, or the list
+// itself when it names one proxy for every scheme.
+std::string proxyForUrl(const std::string& list, const std::string& url) {
+  if (list.find('=') == std::string::npos) return list;
+  const std::string scheme = url.substr(0, url.find(':'));
+  std::string_view rest = list;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(';');
+    const std::string_view entry = rest.substr(0, end);
+    const std::size_t equals = entry.find('=');
+    if (equals != std::string_view::npos && entry.substr(0, equals) == scheme) return std::string(entry.substr(equals + 1));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+// The system's bypass list ("a;b;<local>") in libcurl's form ("a,b").
+std::string noProxyList(const std::string& bypass) {
+  std::string out;
+  std::string_view rest = bypass;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find_first_of(";, ");
+    const std::string_view entry = rest.substr(0, end);
+    if (!entry.empty() && entry != "<local>") {
+      if (!out.empty()) out += ',';
+      out += entry;
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+void applySystemProxy(CURL* curl, const std::string& url) {
+  const platform::ProxySettingsQuery query = platform::currentUserProxySettings();
+  const std::string proxy =
+      query.succeeded && query.settings.proxy ? proxyForUrl(*query.settings.proxy, url) : std::string();
+  // No proxy named: connect directly, without detecting one.
+  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+  if (!proxy.empty() && query.settings.proxyBypass)
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxyList(*query.settings.proxyBypass).c_str());
+}
+
+}  // namespace
+
+std::string escapeUnsafeUrlBytes(const std::string& url) {
+  static constexpr std::string_view kUnsafe = "\"<>\\^`{|}";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  for (char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7F || kUnsafe.find(ch) != std::string_view::npos) {
+      out += '%';
+      out += kDigits[c >> 4];
+      out += kDigits[c & 0x0F];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+int httpGetText(const std::string& url, std::string& out) {
+  CurlEasy handle = newCurlEasy();
+  if (!handle) return -1;
+  CURL* curl = handle.get();
+  const std::string target = escapeUnsafeUrlBytes(url);
+  CurlList headers;
+  for (const char* line : {"Accept: */*", "Accept-Language: zh-cn", "Cache-Control: no-cache", "Pragma: no-cache"})
+    headers.reset(curl_slist_append(headers.release(), line));
+  std::string body;
+  curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT,
+                   "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR 1.1.4322)");
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kReceiveTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendToString);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  setTrustedRoots(curl);
+  applySystemProxy(curl, target);
+
+  if (curl_easy_perform(curl) != CURLE_OK) return -1;
+  long status = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) return -1;
+  out += body;
+  return 0;
+}
+
+}  // namespace weblog
