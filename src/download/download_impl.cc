@@ -1,0 +1,142 @@
+#include "download/download_impl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "config/configure.h"
+#include "download/downloader.h"
+#include "download/tick_count.h"
+#include "log/log.h"
+#include "platform/network_state.h"
+#include "platform/positioned_file.h"
+
+namespace {
+
+constexpr double kMegabyte = 1048576.0;
+constexpr std::int32_t kCdnRequestsPerSegment = 3;
+
+std::string formatRate(const char* format, double rate) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, rate);
+  return text;
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+void removeFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+}
+
+}  // namespace
+
+CDownLoadImpl::CDownLoadImpl(EventSink& events, const DownloadTimings& timings) : events_(events), timings_(timings) {}
+
+void CDownLoadImpl::reportProgress(std::int64_t done, std::int64_t total) {
+  if (progress_ != nullptr) progress_->OnDownloadProgress(done, total);
+}
+
+void CDownLoadImpl::removeUnresumableFile(const std::string& url, const std::string& localPath) {
+  CDownloadTaskManager probe(url, "", "", events_, nullptr, timings_);
+  CURLcode code = CURLE_OK;
+  const std::int64_t length = probe.getContentLength(code);
+  std::int64_t size = 0;
+  if (!platform::fileSize(localPath, size)) size = 0;
+  if (length == size) return;
+  removeFile(localPath);
+  if (fileExists(localPath + ".xml")) removeFile(localPath + ".xml");
+}
+
+int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& localPath, const std::string&) {
+  if (url.size() >= kMaxPathBytes || localPath.size() >= kMaxPathBytes) {
+    LOG(INFO) << " [Error]: " << "url or path too long: " << url.size() << ", " << localPath.size();
+    return kFailed;
+  }
+  const bool cdn = isCdnUrl(url);
+  if (fileExists(localPath)) removeUnresumableFile(url, localPath);
+
+  CDownloader downloader(url, localPath, localPath + ".xml", kWorkers, events_, timings_);
+  if (downloader.downloadInit(kEventAction) != EC_SUCCESS) {
+    downloader.stopDownload();
+    downloader.waitForController();
+    return kFailed;
+  }
+  downloader.startDownload();
+  return watch(downloader, cdn);
+}
+
+int CDownLoadImpl::watch(CDownloader& downloader, bool cdn) {
+  const std::int64_t length = downloader.contentLength();
+  const std::int32_t segments = downloader.tasksCount();
+  std::int64_t lastBytes = 0;
+  std::uint32_t lastTick = tickCount();
+  bool stallReported = false;
+  double fastest = 0.0;
+  double slowest = kSlowestRateStart;
+  auto stopWith = [&downloader](int result) {
+    downloader.stopDownload();
+    downloader.waitForController();
+    return result;
+  };
+
+  for (;;) {
+    if (!platform::isNetworkAlive()) return stopWith(kNetworkDown);
+    DownloadInfo info = downloader.currentInfo();
+    const std::int64_t idle = static_cast<std::int64_t>(info.tick) - static_cast<std::int64_t>(lastTick);
+    if (info.downloaded == lastBytes) {
+      if (idle >= timings_.noSpeedReport.count() && !stallReported) {
+        stallReported = true;
+        events_.sendEvent("DownloaderInfo00", "NoDownloadSpeed", "", false);
+      }
+      if (idle >= timings_.stallLimit.count()) return stopWith(kStalled);
+    }
+    if (info.downloaded > lastBytes) {
+      if (idle > 0) {
+        const double rate = (info.downloaded - lastBytes) / kMegabyte / (idle / 1000.0);
+        fastest = std::max(fastest, rate);
+        slowest = std::min(slowest, rate);
+      }
+      lastBytes = info.downloaded;
+      lastTick = info.tick;
+    }
+    if (cdn && info.requestTimes > kCdnRequestsPerSegment * segments) {
+      LOG(INFO) << " ---cdn fail:" << info.requestTimes << " > 3 * " << segments;
+      return stopWith(kCdnOverused);
+    }
+    if (downloader.state() != DOWNLOAD_STOP) {
+      reportProgress(info.downloaded, length);
+      std::this_thread::sleep_for(timings_.pollPause);
+      continue;
+    }
+
+    downloader.waitForController();
+    downloader.updateDownloadInfo();
+    info = downloader.currentInfo();
+    if (info.downloaded < length) return kFailed;
+    if (!downloader.started()) {
+      reportProgress(length, length);
+      return kComplete;
+    }
+    reportStatistics(info, cdn, slowest, fastest);
+    return kComplete;
+  }
+}
+
+void CDownLoadImpl::reportStatistics(const DownloadInfo& info, bool cdn, double slowest, double fastest) {
+  const double average = std::floor(averageSpeed(info) / kMegabyte * 100) / 100;
+  const std::string averageText = formatRate("%.1fMB/s", average);
+  LOG(INFO) << " Average speed: " << averageText;
+  events_.sendEvent("DownloadSpeed", cdn ? "CDN" : "Server", averageText, false);
+  events_.sendEvent("DownloaderInfo", "TotalRequestTimes", std::to_string(info.requestTimes), false);
+  const std::string slowestText = formatRate("%.1f MB/s", slowest);
+  const std::string fastestText = formatRate("%.1f MB/s", fastest);
+  events_.sendEvent("DownloaderInfo00", "DownloadRateMin", slowestText, false);
+  events_.sendEvent("DownloaderInfo00", "DownloadRateMax", fastestText, false);
+  LOG(INFO) << " Download speed range " << slowestText << " - " << fastestText;
+}

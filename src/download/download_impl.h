@@ -1,0 +1,58 @@
+// CDownLoadImpl: what the install workflow calls to get a file onto the disk and check it.
+// SuperDownloadFile runs one whole download with ten workers, watches it (network state,
+// stalls, too many requests against a CDN), reports progress and statistics; checkMD5
+// digests the file and writes its verification record. Both run on the caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "download/download_timings.h"
+#include "download/progress_receiver.h"
+#include "telemetry/event_sink.h"
+
+class CDownloader;
+struct DownloadInfo;
+
+class CDownLoadImpl {
+ public:
+  static constexpr int kWorkers = 10;
+  static constexpr const char* kEventAction = "Download";
+  // URLs and paths must fit the original's 260-byte buffers, terminating zero included.
+  static constexpr std::size_t kMaxPathBytes = 260;
+  static constexpr double kSlowestRateStart = 102400.0;
+
+  // Results of SuperDownloadFile.
+  static constexpr int kComplete = 1;
+  static constexpr int kFailed = -1;
+  static constexpr int kNetworkDown = -2;
+  static constexpr int kStalled = -3;
+  static constexpr int kCdnOverused = -4;
+
+  explicit CDownLoadImpl(EventSink& events, const DownloadTimings& timings = {});
+
+  // The receiver of OnDownloadProgress; none by default.
+  void setProgressReceiver(DownloadProgressReceiver* receiver) { progress_ = receiver; }
+
+  // Downloads url into localPath, resuming from the task-info file beside it when the file
+  // there already has the server's length. The MD5 is not used here (checkMD5 is).
+  int SuperDownloadFile(const std::string& url, const std::string& localPath, const std::string& md5);
+
+  // 1 when the file's digest equals md5 or md5Extra exactly, else 0. Writes the
+  // verification record (filePath + ".db"): version, "###", the digest.
+  int checkMD5(const std::string& filePath, const std::string& md5, const std::string& md5Extra,
+               const std::string& version);
+
+ private:
+  void removeUnresumableFile(const std::string& url, const std::string& localPath);
+  int watch(CDownloader& downloader, bool cdn);
+  void reportStatistics(const DownloadInfo& info, bool cdn, double slowest, double fastest);
+  void reportProgress(std::int64_t done, std::int64_t total);
+
+  EventSink& events_;
+  DownloadTimings timings_;
+  DownloadProgressReceiver* progress_ = nullptr;
+};
+
+// Lower-case hexadecimal MD5 of the file's bytes; the digest of nothing when it cannot be read.
+std::string fileMd5Hex(const std::string& path);

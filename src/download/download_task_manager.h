@@ -1,0 +1,70 @@
+// CDownloadTaskManager: one remote file cut into 1 MiB segments. It probes the file's
+// length (following redirects and reporting the CDN cache status), splits the file,
+// validates a reloaded list, and keeps the progress in the task-info file beside the
+// partial download. loadDownloadTask runs on the thread that initialises the download;
+// afterwards the controller thread alone uses the manager.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <string>
+
+#include "download/download_timings.h"
+#include "download/task_manager.h"
+#include "telemetry/event_sink.h"
+
+class CLibcurlTool;
+class CurlShare;
+
+class CDownloadTaskManager : public CTaskManager {
+ public:
+  static constexpr std::int64_t kSegmentSize = 1048576;
+  static constexpr int kProbeAttempts = 5;
+  // A redirect chain longer than this ends the probe with no length.
+  static constexpr int kMaxProbePasses = 10;
+
+  CDownloadTaskManager(std::string remotePath, std::string localPath, std::string taskInfoPath, EventSink& events,
+                       CurlShare* share = nullptr, const DownloadTimings& timings = {});
+
+  // The probe: the file's length after following the redirects, 0 when none was found;
+  // code gets the libcurl result of the last pass.
+  std::int64_t getContentLength(CURLcode& code);
+  // Probe (up to five times) and split. The action names the "GetSize" event; empty sends none.
+  errorcode generateDownloadTask(const std::string& eventAction);
+  // The list of the task-info file when it still fits the remote file, else a new one.
+  errorcode loadDownloadTask(const std::string& eventAction);
+  // Whether the reloaded list matches the server's length and the segment layout.
+  errorcode checkTaskInfo();
+
+  // Both always 1. writeTaskInfo replaces the file atomically; the positions it saves
+  // count only bytes whose writes have returned (see PositionedFile), so a process killed
+  // at any moment leaves a file that describes what is on disk.
+  int readTaskInfo();
+  int writeTaskInfo();
+  bool taskInfoExists() const;
+  int clearTasks();
+
+  std::int64_t addDownloadTime(std::int32_t milliseconds);
+
+  const std::string& remotePath() const { return RemotePath; }
+  const std::string& localPath() const { return LocalPath; }
+  const std::string& taskInfoPath() const { return taskInfoPath_; }
+  std::int64_t contentLength() const { return ContentLength; }
+  std::int64_t downloadTime() const { return DownloadTime; }
+
+ private:
+  // One header probe of RemotePath: reports the CDN status; true and the next URL in
+  // RemotePath when the answer redirects.
+  bool probePass(CLibcurlTool& tool, std::string& header, CURLcode& code);
+  std::string taskInfoText() const;
+
+  std::string taskInfoPath_;
+  std::string RemotePath;
+  std::string LocalPath;
+  std::int64_t ContentLength = 0;
+  std::int64_t DownloadTime = 0;
+  EventSink& events_;
+  CurlShare* share_;
+  DownloadTimings timings_;
+};

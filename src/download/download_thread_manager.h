@@ -1,0 +1,27 @@
+// CDownloadThreadManager: the pool of download workers and the output file they share.
+// The file is opened by createThreads and closed when the pool goes. Controller thread only.
+#pragma once
+
+#include <string>
+
+#include "download/download_timings.h"
+#include "download/thread_manager.h"
+#include "platform/positioned_file.h"
+
+class CurlShare;
+
+class CDownloadThreadManager : public CThreadManager {
+ public:
+  CDownloadThreadManager(std::string outputPath, CurlShare* share, const DownloadTimings& timings);
+  ~CDownloadThreadManager() override;
+
+  // Opens the output file (an existing one keeps its bytes), then creates count workers.
+  // 0 when the file cannot be opened.
+  int createThreads(int count) override;
+
+ private:
+  std::string outputPath_;
+  platform::PositionedFile output_;
+  CurlShare* share_;
+  DownloadTimings timings_;
+};

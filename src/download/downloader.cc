@@ -1,0 +1,144 @@
+#include "download/downloader.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "download/tick_count.h"
+#include "log/log.h"
+
+namespace {
+
+constexpr auto kPassPause = std::chrono::milliseconds(1);
+constexpr auto kCompletionPause = std::chrono::milliseconds(100);
+
+}  // namespace
+
+std::int64_t averageSpeed(const DownloadInfo& info) {
+  if (info.totalTime == 0) return 0;
+  return info.downloaded / info.totalTime * 1000;
+}
+
+CDownloader::CDownloader(std::string remotePath, std::string localPath, std::string taskInfoPath, int threadCount,
+                         EventSink& events, const DownloadTimings& timings)
+    : RemotePath(std::move(remotePath)),
+      LocalPath(std::move(localPath)),
+      taskInfoPath_(std::move(taskInfoPath)),
+      threadCount_(threadCount),
+      taskManager_(RemotePath, LocalPath, taskInfoPath_, events, &share_, timings),
+      pool_(LocalPath, &share_, timings) {
+  info_.tick = tickCount();
+  controller_ = std::thread(&CDownloader::downloaderThread, this);
+}
+
+CDownloader::~CDownloader() {
+  stopDownload();
+  waitForController();
+}
+
+errorcode CDownloader::downloadInit(const std::string& eventAction) {
+  if (pool_.createThreads(threadCount_) == 0) return EC_OPEN_FILE_FAIL;
+  const errorcode result = taskManager_.loadDownloadTask(eventAction);
+  if (result == EC_SUCCESS) {
+    started_ = false;
+    return EC_SUCCESS;
+  }
+  LOG(INFO) << " [Error]: " << "error to loadDownloadTask";
+  return result;
+}
+
+int CDownloader::startDownload() {
+  std::int32_t idle = DOWNLOAD_IDLE;
+  state_.compare_exchange_strong(idle, DOWNLOAD_RUN);  // never back to running after a stop
+  return 1;
+}
+
+int CDownloader::stopDownload() {
+  state_ = DOWNLOAD_STOP;
+  return 1;
+}
+
+void CDownloader::waitForController() {
+  if (controller_.joinable()) controller_.join();
+}
+
+DownloadInfo CDownloader::currentInfo() const {
+  std::lock_guard lock(infoMutex_);
+  return info_;
+}
+
+int CDownloader::updateDownloadInfo() {
+  const std::uint32_t now = tickCount();
+  const std::int64_t downloaded = taskManager_.downloadedBytes();
+  const DownloadInfo previous = currentInfo();
+  if (now == previous.tick) return 1;
+  DownloadInfo next;
+  next.tick = now;
+  next.downloaded = downloaded;
+  next.totalTime = taskManager_.addDownloadTime(static_cast<std::int32_t>(now - previous.tick));
+  const std::int64_t length = taskManager_.contentLength();
+  next.percent = length == 0 ? 0.0 : std::floor(static_cast<double>(downloaded) / length * 10000) / 100;
+  next.requestTimes = taskManager_.totalRequestTimes();
+  std::lock_guard lock(infoMutex_);
+  info_ = next;
+  return 1;
+}
+
+void CDownloader::saveTaskInfo() { taskManager_.writeTaskInfo(); }
+
+int CDownloader::downloaderThread(CDownloader* self) {
+  double saveStep = 0;
+  for (;;) {
+    switch (self->state_.load()) {
+      case DOWNLOAD_IDLE:
+        std::this_thread::sleep_for(kPassPause);
+        break;
+      case DOWNLOAD_RUN:
+        if (self->currentInfo().percent / 10 > saveStep) {
+          saveStep += 1;
+          self->saveTaskInfo();
+        }
+        self->dispatchPass();
+        break;
+      default:
+        self->stopPhase();
+        return 1;
+    }
+  }
+}
+
+void CDownloader::dispatchPass() {
+  if (!taskManager_.hasPendingWork() && !pool_.hasBusyThreads()) {
+    std::int32_t running = DOWNLOAD_RUN;
+    state_.compare_exchange_strong(running, DOWNLOAD_STOP);
+    std::this_thread::sleep_for(kCompletionPause);
+    LOG(INFO) << " Download will stop";
+    return;
+  }
+  started_ = true;
+  pool_.reclaimIdleThreads();
+  taskManager_.requeueTriedTasks();
+  updateDownloadInfo();
+  while (taskManager_.hasWaitingTasks() && pool_.hasIdleThreads()) {
+    pool_.assignTaskToIdleThread(taskManager_.popWaitingTask());
+  }
+  // A worker finishing ends the pause early.
+  pool_.workFinished().waitFor(kPassPause);
+}
+
+void CDownloader::stopPhase() {
+  while (pool_.hasBusyThreads()) {
+    pool_.reclaimIdleThreads();
+    taskManager_.requeueTriedTasks();
+    updateDownloadInfo();
+    if (pool_.hasBusyThreads()) pool_.workFinished().waitFor(std::chrono::milliseconds(10));
+  }
+  if (!taskManager_.allTasksFinished()) {
+    LOG(INFO) << " Stopping Download," << "Mission Failed";
+    saveTaskInfo();
+  }
+  pool_.stopIdleThreads();
+  updateDownloadInfo();
+  LOG(INFO) << " Stopping Download," << "Update DownloadInfo";
+  saveTaskInfo();
+  LOG(INFO) << " Download Stopped！";
+}

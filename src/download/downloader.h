@@ -1,0 +1,76 @@
+// CDownloader: one download. It owns the task manager and the worker pool and runs the
+// controller thread, which hands segments to idle workers, keeps the progress snapshot,
+// saves the task-info file and shuts the pool down when the download is complete or a
+// stop is asked for. The driver's thread calls the public operations; the controller
+// thread alone touches the lists after downloadInit.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "download/curl_share.h"
+#include "download/download_task_manager.h"
+#include "download/download_thread_manager.h"
+#include "download/download_timings.h"
+
+enum DownloadState { DOWNLOAD_STOP = 0, DOWNLOAD_RUN = 1, DOWNLOAD_IDLE = 2 };
+
+// The progress snapshot the driver polls; replaced and read as a whole.
+struct DownloadInfo {
+  std::uint32_t tick = 0;        // tick count at the update
+  std::int64_t downloaded = 0;   // downloadedBytes of the task manager
+  double percent = 0;            // two decimals, truncated
+  std::int64_t totalTime = 0;    // milliseconds, DownloadTime after the update
+  std::int32_t requestTimes = 0;
+};
+
+// Bytes per second: whole bytes per millisecond, times 1000; 0 without time.
+std::int64_t averageSpeed(const DownloadInfo& info);
+
+class CDownloader {
+ public:
+  // Starts the controller thread, idle until startDownload.
+  CDownloader(std::string remotePath, std::string localPath, std::string taskInfoPath, int threadCount,
+              EventSink& events, const DownloadTimings& timings = {});
+  CDownloader(const CDownloader&) = delete;
+  CDownloader& operator=(const CDownloader&) = delete;
+  // Stops the download if it still runs and waits for the controller.
+  ~CDownloader();
+
+  errorcode downloadInit(const std::string& eventAction);
+  int startDownload();
+  int stopDownload();
+  int updateDownloadInfo();
+  // Waits for the controller thread to end.
+  void waitForController();
+
+  DownloadInfo currentInfo() const;
+  int state() const { return state_; }
+  // Whether work was handed out; meaningful once the controller has ended.
+  bool started() const { return started_; }
+  std::int64_t contentLength() const { return taskManager_.contentLength(); }
+  std::int32_t tasksCount() const { return taskManager_.tasksCount(); }
+  const CDownloadTaskManager& taskManager() const { return taskManager_; }
+
+ private:
+  static int downloaderThread(CDownloader* downloader);
+  void dispatchPass();
+  void stopPhase();
+  void saveTaskInfo();
+
+  std::string RemotePath;
+  std::string LocalPath;
+  std::string taskInfoPath_;
+  int threadCount_;
+  std::atomic<std::int32_t> state_{DOWNLOAD_IDLE};
+  std::atomic<bool> started_{false};
+  mutable std::mutex infoMutex_;
+  DownloadInfo info_;
+  CurlShare share_;  // outlives the task manager's and the workers' handles
+  CDownloadTaskManager taskManager_;
+  CDownloadThreadManager pool_;
+  std::thread controller_;
+};

@@ -1,0 +1,225 @@
+#include "download/libcurl_tool.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "download/curl_share.h"
+#include "download/header_text.h"
+#include "log/log.h"
+#include "settings/settings.h"
+
+namespace {
+
+// Fewer, larger body callbacks: one lock, one positioned write per 256 KiB at most.
+constexpr long kReceiveBufferSize = 256 * 1024;
+constexpr long kMaxRedirects = 5;
+constexpr long kPostConnectTimeoutSeconds = 8;
+constexpr long kPostTimeoutSeconds = 10;
+
+struct HeaderListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+std::size_t appendText(char* data, std::size_t size, std::size_t count, void* text) {
+  static_cast<std::string*>(text)->append(data, size * count);
+  return size * count;
+}
+
+void cutTo(std::string& text, std::size_t bufferSize) {
+  if (bufferSize == 0) text.clear();
+  else if (text.size() > bufferSize - 1) text.resize(bufferSize - 1);
+}
+
+// The last offset a segment may write: its EndPos, but never at or past the file's end
+// (the last segment's EndPos is the length itself).
+std::int64_t lastWritableOffset(const DownloadTask& task) {
+  return std::min(task.EndPos, task.ContentLength - 1);
+}
+
+}  // namespace
+
+CLibcurlTool::CLibcurlTool(CurlShare* share, const DownloadTimings& timings)
+    : handle_(curl_easy_init()), timings_(timings) {
+  if (handle_ != nullptr && share != nullptr && share->handle() != nullptr) {
+    curl_easy_setopt(handle_, CURLOPT_SHARE, share->handle());
+  }
+}
+
+CLibcurlTool::~CLibcurlTool() {
+  if (handle_ != nullptr) curl_easy_cleanup(handle_);
+}
+
+CURLcode CLibcurlTool::applyTlsVerification(CURL* handle, const std::optional<std::string>& caFile) {
+  const CURLcode result = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  if (result != CURLE_OK) return result;
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  const std::string roots = caFile ? *caFile : settings::value(settings::Setting::TlsCaFile);
+  if (!roots.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, roots.c_str());
+  return CURLE_OK;
+}
+
+CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t from, std::int64_t to,
+                                           std::int64_t contentLength, TransferTarget* target) {
+  if (handle_ == nullptr) return CURLE_FAILED_INIT;
+  const std::string range = std::to_string(from) + "-" + std::to_string(to);
+  LOG(INFO) << " Request Range: (" << target->task->TaskId << ", " << (to - from) << ") " << range;
+
+  HeaderList headers(curl_slist_append(nullptr, kUserAgentHeader));
+  target->position = from;
+  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle_, CURLOPT_RANGE, range.c_str());
+  curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle_, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // Headers are matched as HTTP/1.1 spells them; an error page is never file data.
+  curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(handle_, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(handle_, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CLibcurlTool::downloadFunc);
+  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, target);
+  curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
+  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &contentLength);
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.requestTimeout.count()));
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
+  if (const CURLcode tls = applyTlsVerification(handle_, std::nullopt); tls != CURLE_OK) {
+    figureError(tls);
+    return tls;
+  }
+  const CURLcode result = curl_easy_perform(handle_);
+  if (result != CURLE_OK) figureError(result);
+  return result;
+}
+
+std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t count, void* opaque) {
+  auto* target = static_cast<TransferTarget*>(opaque);
+  DownloadTask& task = *target->task;
+  const std::size_t received = size * count;
+  std::size_t written = 0;
+  {
+    std::lock_guard lock(*target->writeMutex);
+    const std::int64_t lastByte = lastWritableOffset(task);
+    const std::int64_t room = std::max<std::int64_t>(0, lastByte - target->position + 1);
+    const std::size_t wanted = std::min<std::size_t>(received, static_cast<std::size_t>(room));
+    written = target->file->writeAt(target->position, data, wanted);
+    target->position += static_cast<std::int64_t>(written);
+    // DownloadedPos says how far the segment is written; EndPos only once its last byte
+    // is. A non-last segment that stops just before its last byte stays one short, so the
+    // next request fetches that byte instead of the segment passing as complete.
+    if (target->position > lastByte) task.DownloadedPos = task.EndPos;
+    else if (target->position == task.EndPos) task.DownloadedPos = task.EndPos - 1;
+    else task.DownloadedPos = target->position;
+  }
+  if (written != received) {
+    LOG(INFO) << " Thread: " << task.TaskId << " Write Error. Task id：" << task.TaskId
+              << " Download to:" << task.DownloadedPos.load() << " Receive:" << received << " Write:" << written
+              << " Task EndPos:" << task.EndPos;
+  }
+  return written;
+}
+
+std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedLength) {
+  const std::size_t length = size * count;
+  if (line == nullptr || expectedLength == nullptr) return length;
+  const std::string text(line, length);
+  if (text.find("Content-Range") == std::string::npos) return length;
+  const std::size_t slash = text.rfind('/');
+  if (slash == std::string::npos) {
+    LOG(INFO) << " HeaderCallback error2: " << text;
+    return 0;
+  }
+  const std::int64_t expected = *static_cast<std::int64_t*>(expectedLength);
+  if (parseLeadingInt64(std::string_view(text).substr(slash + 1)) == expected) return length;
+  LOG(INFO) << " HeaderCallback error1: " << expected << " != " << text;
+  return 0;
+}
+
+CURLcode CLibcurlTool::prepareTextFetch(const std::string& url, std::string* sink) {
+  curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle_, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &appendText);
+  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, sink);
+  return applyTlsVerification(handle_, std::nullopt);
+}
+
+CURLcode CLibcurlTool::getHttpHeader(const std::string& url, std::string& header, long& httpCode) {
+  header.clear();
+  if (handle_ == nullptr) return CURLE_FAILED_INIT;
+  std::string received;
+  curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(handle_, CURLOPT_HEADER, 1L);
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.probeTimeout.count()));
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
+  if (const CURLcode tls = prepareTextFetch(url, &received); tls != CURLE_OK) {
+    figureError(tls);
+    return tls;
+  }
+  const CURLcode result = curl_easy_perform(handle_);
+  curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &httpCode);
+  header = std::move(received);
+  cutTo(header, kHeaderBufferSize);
+  if (result != CURLE_OK) figureError(result);
+  return result;
+}
+
+CURLcode CLibcurlTool::getPageContent(const std::string& url, std::string& page, std::size_t bufferSize) {
+  page.clear();
+  if (handle_ == nullptr) return CURLE_FAILED_INIT;
+  std::string received;
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.pageTimeout.count()));
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
+  if (const CURLcode tls = prepareTextFetch(url, &received); tls != CURLE_OK) {
+    figureError(tls);
+    return tls;
+  }
+  const CURLcode result = curl_easy_perform(handle_);
+  page = std::move(received);
+  cutTo(page, bufferSize);
+  if (result != CURLE_OK) figureError(result);
+  return result;
+}
+
+CURLcode CLibcurlTool::getUrlContent(const std::string& url, std::string& text, bool logErrors) {
+  text.clear();
+  if (handle_ == nullptr) return CURLE_FAILED_INIT;
+  curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
+  CURLcode result = prepareTextFetch(url, &text);
+  if (result == CURLE_OK) result = curl_easy_perform(handle_);
+  if (result != CURLE_OK && logErrors) figureError(result);
+  return result;
+}
+
+CURLcode CLibcurlTool::postData(const std::string& url, const std::string& body, std::string& response,
+                                const std::optional<std::string>& caFile) {
+  CURL* handle = curl_easy_init();
+  if (handle == nullptr) return CURLE_FAILED_INIT;
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_POST, 1L);
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &appendText);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  applyTlsVerification(handle, caFile);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kPostConnectTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
+  const CURLcode result = curl_easy_perform(handle);
+  curl_easy_cleanup(handle);
+  return result;
+}
+
+long CLibcurlTool::newConnections() const {
+  long count = 0;
+  if (handle_ != nullptr) curl_easy_getinfo(handle_, CURLINFO_NUM_CONNECTS, &count);
+  return count;
+}
+
+int CLibcurlTool::figureError(CURLcode code) {
+  LOG(INFO) << curlErrorText(static_cast<int>(code));
+  return 1;
+}

@@ -1,0 +1,67 @@
+// CLibcurlTool: one libcurl easy handle and every HTTP operation of the installer: the
+// ranged transfer of a download segment, the header probe, page and text GETs, the form
+// POST, and the log line for a libcurl result. A tool is used by one thread at a time;
+// options set by one operation stay in force for the next unless it sets them again.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "download/download_timings.h"
+#include "download/transfer_target.h"
+
+class CurlShare;
+
+class CLibcurlTool {
+ public:
+  static constexpr std::size_t kHeaderBufferSize = 2000;
+  static constexpr const char* kUserAgentHeader =
+      "User-Agent:Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+      "Chrome/62.0.3202.75 Safari/537.36";
+
+  // With a share, connections, TLS sessions and names are reused across tools.
+  explicit CLibcurlTool(CurlShare* share = nullptr, const DownloadTimings& timings = {});
+  CLibcurlTool(const CLibcurlTool&) = delete;
+  CLibcurlTool& operator=(const CLibcurlTool&) = delete;
+  ~CLibcurlTool();
+
+  // Requests bytes from..to (inclusive; servers clamp an end past the file) and writes
+  // them into the target's segment. Synchronous; at most the request time limit.
+  CURLcode httpDownloadContent(const std::string& url, std::int64_t from, std::int64_t to,
+                               std::int64_t contentLength, TransferTarget* target);
+  // libcurl's body and header callbacks of httpDownloadContent.
+  static std::size_t downloadFunc(char* data, std::size_t size, std::size_t count, void* target);
+  static std::size_t HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedLength);
+
+  // The header blocks of every response of the redirect chain, cut to 1999 bytes, and the
+  // status of the last response.
+  CURLcode getHttpHeader(const std::string& url, std::string& header, long& httpCode);
+  // The body, cut to bufferSize - 1 bytes.
+  CURLcode getPageContent(const std::string& url, std::string& page, std::size_t bufferSize);
+  // The body, whatever the result; errors are logged only when asked.
+  CURLcode getUrlContent(const std::string& url, std::string& text, bool logErrors);
+  // Form POST on a handle of its own; a CA file replaces the trusted roots. 2 without a handle.
+  static CURLcode postData(const std::string& url, const std::string& body, std::string& response,
+                           const std::optional<std::string>& caFile);
+
+  // Connections the last operation had to open (0 when it reused one).
+  long newConnections() const;
+
+  // Logs the text of a libcurl result; always 1.
+  static int figureError(CURLcode code);
+
+ private:
+  // TLS verification against the configured roots; the result of the VERIFYPEER option.
+  static CURLcode applyTlsVerification(CURL* handle, const std::optional<std::string>& caFile);
+  CURLcode prepareTextFetch(const std::string& url, std::string* sink);
+
+  CURL* handle_;
+  DownloadTimings timings_;
+};
+
+// The log text of a libcurl result code, with its leading blank.
+std::string curlErrorText(int code);

@@ -1,0 +1,72 @@
+#include "download/task_manager.h"
+
+#include <algorithm>
+
+int CTaskManager::addTask(std::unique_ptr<DownloadTask> task) {
+  if (task == nullptr) return 0;
+  DownloadTask* record = task.get();
+  allTasks_.push_back(std::move(task));
+  return record->TaskStatus == TASK_FINISHED ? pushActiveTask(record) : pushWaitingTask(record);
+}
+
+DownloadTask* CTaskManager::popWaitingTask() {
+  if (waitingTasks_.empty()) return nullptr;
+  DownloadTask* task = waitingTasks_.back();
+  waitingTasks_.pop_back();
+  task->TaskStatus = TASK_DISPATCHED;
+  activeTasks_.push_back(task);
+  return task;
+}
+
+int CTaskManager::pushWaitingTask(DownloadTask* task) {
+  if (task == nullptr) return 0;
+  waitingTasks_.push_back(task);
+  return 1;
+}
+
+int CTaskManager::pushActiveTask(DownloadTask* task) {
+  if (task == nullptr) return 0;
+  activeTasks_.push_back(task);
+  return 1;
+}
+
+void CTaskManager::requeueTriedTasks() {
+  std::vector<DownloadTask*> staying;
+  staying.reserve(activeTasks_.size());
+  for (DownloadTask* task : activeTasks_) {
+    const int status = task->TaskStatus;
+    if (status == TASK_NEW || status == TASK_TRIED) waitingTasks_.push_back(task);
+    else staying.push_back(task);
+  }
+  activeTasks_.swap(staying);
+}
+
+bool CTaskManager::hasPendingWork() const {
+  return !waitingTasks_.empty() || std::any_of(activeTasks_.begin(), activeTasks_.end(), [](const DownloadTask* task) {
+           return task->TaskStatus != TASK_FINISHED;
+         });
+}
+
+bool CTaskManager::allTasksFinished() const {
+  return std::all_of(allTasks_.begin(), allTasks_.end(),
+                     [](const auto& task) { return task->TaskStatus == TASK_FINISHED; });
+}
+
+std::int64_t CTaskManager::downloadedBytes() const {
+  std::int64_t bytes = 0;
+  for (const auto& task : allTasks_) bytes += task->DownloadedPos - task->StartPos + 1;
+  return bytes;
+}
+
+std::int32_t CTaskManager::totalRequestTimes() const {
+  std::int32_t times = 0;
+  for (const auto& task : allTasks_) times += task->RequestTimes;
+  return times;
+}
+
+void CTaskManager::clearLists() {
+  activeTasks_.clear();
+  waitingTasks_.clear();
+  allTasks_.clear();
+  TasksCount = 0;
+}

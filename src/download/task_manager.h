@@ -1,0 +1,48 @@
+// CTaskManager: the segment lists of one download. It owns the segment records (in
+// creation or file order) and keeps two non-owning lists: the active one (handed out or
+// finished) and the waiting one, a stack whose last task is handed out first.
+// The controller thread alone uses the lists once the download has started.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "download/download_task.h"
+
+class CTaskManager {
+ public:
+  CTaskManager() = default;
+  CTaskManager(const CTaskManager&) = delete;
+  CTaskManager& operator=(const CTaskManager&) = delete;
+  virtual ~CTaskManager() = default;
+
+  // Takes the task; finished tasks go to the active list, all others to the waiting one.
+  // 0 for null.
+  int addTask(std::unique_ptr<DownloadTask> task);
+
+  // The last waiting task, now dispatched and active; null when none waits.
+  virtual DownloadTask* popWaitingTask();
+  virtual int pushWaitingTask(DownloadTask* task);
+  virtual int pushActiveTask(DownloadTask* task);
+
+  // Active tasks that are new or tried go back to the waiting list, in active-list order.
+  void requeueTriedTasks();
+  bool hasPendingWork() const;
+  bool hasWaitingTasks() const { return !waitingTasks_.empty(); }
+  bool allTasksFinished() const;
+  // Sum over the tasks of DownloadedPos - StartPos + 1: a complete file counts its length + 1.
+  std::int64_t downloadedBytes() const;
+  std::int32_t totalRequestTimes() const;
+
+  const std::vector<std::unique_ptr<DownloadTask>>& allTasks() const { return allTasks_; }
+  std::int32_t tasksCount() const { return TasksCount; }
+
+ protected:
+  void clearLists();
+
+  std::vector<std::unique_ptr<DownloadTask>> allTasks_;
+  std::int32_t TasksCount = 0;
+  std::vector<DownloadTask*> activeTasks_;
+  std::vector<DownloadTask*> waitingTasks_;
+};

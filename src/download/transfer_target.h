@@ -1,0 +1,18 @@
+// Where one ranged transfer writes: the segment it advances, the download's shared output
+// file and the write mutex every writer of that file takes. A download worker makes one
+// for each transfer; only the thread running that transfer uses it.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "download/download_task.h"
+#include "platform/positioned_file.h"
+
+struct TransferTarget {
+  DownloadTask* task = nullptr;
+  platform::PositionedFile* file = nullptr;
+  std::mutex* writeMutex = nullptr;
+  // File offset of the next byte the response delivers; set when the transfer starts.
+  std::int64_t position = 0;
+};

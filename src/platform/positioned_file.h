@@ -1,0 +1,43 @@
+// A file written at explicit offsets, so that several threads can write different parts
+// of it without sharing a file position: the download's output file. Owns its handle.
+// There is no buffer of its own: a write that returned is in the system's hands and
+// survives the end of the process. writeAt may be called from any thread at once; open
+// and close from one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class PositionedFile {
+ public:
+  PositionedFile() = default;
+  PositionedFile(const PositionedFile&) = delete;
+  PositionedFile& operator=(const PositionedFile&) = delete;
+  ~PositionedFile();
+
+  // Opens for reading and writing; a missing file is created empty, an existing one is
+  // never truncated. False when it cannot be opened.
+  bool openForUpdate(const std::string& path);
+  bool isOpen() const { return descriptor_ >= 0; }
+  void close();
+
+  // Writes size bytes at offset (64-bit; the file grows as needed). Returns the bytes
+  // written, fewer on an error such as a full disk.
+  std::size_t writeAt(std::int64_t offset, const char* data, std::size_t size);
+
+ private:
+  int descriptor_ = -1;
+};
+
+// Size in bytes of the file at path; false when it cannot be read.
+bool fileSize(const std::string& path, std::int64_t& size);
+
+// Replaces the file at path with contents as one step: a temporary file beside it is
+// written, put on the disk and renamed over the old one, so a crash leaves either the old
+// or the new file, never a part. False on failure (the old file is then untouched).
+bool replaceFileAtomically(const std::string& path, const std::string& contents);
+
+}  // namespace platform

@@ -1,0 +1,233 @@
+// SuperDownloadFile end to end against the stage: complete downloads, resumes, the
+// watchdog's results and the statistics events.
+#include "download/download_impl.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "config/log_capture.h"
+#include "download/download_task.h"
+#include "download_stage_fixture.h"
+#include "platform/positioned_file.h"
+#include "stage/body_source.h"
+#include "task_info_xml.h"
+
+namespace download_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ProgressLog : public DownloadProgressReceiver {
+ public:
+  void OnDownloadProgress(std::int64_t done, std::int64_t total) override { calls.emplace_back(done, total); }
+  std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+};
+
+class SuperDownload : public DownloadStageTest {
+ protected:
+  int download(const std::string& remote, const std::string& local) {
+    CDownLoadImpl driver(events_, timings_);
+    driver.setProgressReceiver(&progress_);
+    return driver.SuperDownloadFile(remote, local, "");
+  }
+  std::vector<std::string> actions(const std::string& category) const {
+    std::vector<std::string> found;
+    for (const auto& event : events_.withCategory(category)) found.push_back(event.action);
+    return found;
+  }
+  std::size_t getsTo(const std::string& name) const {
+    std::size_t count = 0;
+    for (const auto& request : stage_.requestsTo("/" + name)) count += request.method == "GET";
+    return count;
+  }
+
+  ProgressLog progress_;
+};
+
+TEST_F(SuperDownload, DownloadsOverHttpAndHttpsAndReportsTheSpeed) {
+  stage_.addPatternFile("setup.exe", 5 * kMiB + 12345, 11);
+  for (const char* listener : {"http", "https"}) {
+    const std::string local = path(std::string(listener) + ".exe");
+    LogCapture log;
+    EXPECT_EQ(download(url("setup.exe", listener), local), 1) << listener;
+    EXPECT_EQ(fileMd5Hex(local), stage_.fileMd5("setup.exe")) << listener;
+    EXPECT_THAT(log.messages(), Contains(HasSubstr(" Average speed: "))) << listener;
+    EXPECT_THAT(log.messages(), Contains(HasSubstr(" Download speed range "))) << listener;
+  }
+  EXPECT_THAT(actions("DownloadSpeed"), ElementsAre("Server", "Server"));
+  EXPECT_THAT(actions("DownloaderInfo"), ElementsAre("TotalRequestTimes", "TotalRequestTimes"));
+  EXPECT_THAT(actions("DownloaderInfo00"),
+              ElementsAre("DownloadRateMin", "DownloadRateMax", "DownloadRateMin", "DownloadRateMax"));
+  EXPECT_THAT(events_.withCategory("DownloaderInfo")[0].label, "5");  // one request per segment
+  EXPECT_THAT(events_.withCategory("DownloadSpeed")[0].label, ::testing::MatchesRegex("[0-9]+\\.[0-9]MB/s"));
+  EXPECT_THAT(events_.withCategory("DownloaderInfo00")[1].label, ::testing::MatchesRegex("[0-9]+\\.[0-9] MB/s"));
+  EXPECT_FALSE(events_.anySynchronous());
+  ASSERT_FALSE(progress_.calls.empty());
+  for (const auto& [done, total] : progress_.calls) EXPECT_EQ(total, 5 * kMiB + 12345);
+}
+
+TEST_F(SuperDownload, NamesTheCdnInItsSpeedEvent) {
+  stage_.addPatternFile("dl.setup.exe", 100000);
+  EXPECT_EQ(download(url("dl.setup.exe"), path("setup.exe")), 1);
+  EXPECT_THAT(actions("DownloadSpeed"), ElementsAre("CDN"));
+}
+
+TEST_F(SuperDownload, KeepsACompleteFileWithoutTransferringAByte) {
+  stage_.addPatternFile("setup.exe", 2 * kMiB + 5, 2);
+  ASSERT_EQ(download(url("setup.exe"), path("setup.exe")), 1);
+  events_.clear();
+  stage_.clearRequests();
+  progress_.calls.clear();
+
+  EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), 1);
+  EXPECT_EQ(getsTo("setup.exe"), 0u);
+  ASSERT_FALSE(progress_.calls.empty());
+  EXPECT_EQ(progress_.calls.back(), std::make_pair(2 * kMiB + 5, 2 * kMiB + 5));
+  EXPECT_TRUE(events_.withCategory("DownloadSpeed").empty());
+  EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
+}
+
+TEST_F(SuperDownload, ResumesTheSegmentsTheTaskInfoFileCountsAsMissing) {
+  const std::int64_t length = 4 * kMiB + 100;
+  stage_.addPatternFile("setup.exe", length, 4);
+  std::string bytes(length, '\0');
+  stage::fillPattern(4, 0, std::span<char>(bytes.data(), 2 * kMiB));  // the first two segments are in place
+  testing_support::writeFile(path("setup.exe"), bytes);
+  std::vector<SavedTask> tasks = savedLayout(length, 0);
+  for (int i : {0, 1}) tasks[i] = {tasks[i].start, tasks[i].end, tasks[i].end, TASK_FINISHED, tasks[i].id};
+  testing_support::writeFile(path("setup.exe.xml"), taskInfoXml(length, tasks, url("setup.exe")));
+
+  EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), 1);
+  EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
+  EXPECT_EQ(getsTo("setup.exe"), 2u);
+  EXPECT_EQ(events_.withCategory("DownloaderInfo")[0].label, "2");
+}
+
+TEST_F(SuperDownload, StartsAfreshFromAFileOfAnotherLength) {
+  stage_.addPatternFile("setup.exe", 3 * kMiB, 6);
+  testing_support::writeFile(path("setup.exe"), std::string(1000, 'x'));
+  testing_support::writeFile(path("setup.exe.xml"), taskInfoXml(3 * kMiB, savedLayout(3 * kMiB, 1), url("setup.exe")));
+  EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), 1);
+  EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
+  EXPECT_EQ(getsTo("setup.exe"), 3u);
+}
+
+TEST_F(SuperDownload, FailsWhenTheEngineCannotStart) {
+  stage_.addPatternFile("setup.exe", 100);
+  LogCapture log;
+  const struct {
+    const char* what;
+    std::string remote;
+    std::string local;
+  } cases[] = {
+      {"no length", "http://127.0.0.1:1/setup.exe", path("a.exe")},
+      {"no folder", url("setup.exe"), path("missing/a.exe")},
+      {"a URL too long", url("setup.exe") + "?" + std::string(260, 'q'), path("a.exe")},
+      {"a path too long", url("setup.exe"), path(std::string(250, 'p'))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(download(c.remote, c.local), -1) << c.what;
+  EXPECT_THAT(log.messages(), Contains(HasSubstr(" [Error]: url or path too long")));
+  EXPECT_FALSE(std::filesystem::exists(path(std::string(250, 'p'))));
+}
+
+TEST_F(SuperDownload, StopsWhenTheNetworkGoesAndKeepsWhatItHas) {
+  stage_.addPatternFile("setup.exe", 2 * kMiB);
+  network_.set(false);
+  EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), -2);
+  EXPECT_TRUE(std::filesystem::exists(path("setup.exe")));
+  EXPECT_TRUE(std::filesystem::exists(path("setup.exe.xml")));
+}
+
+TEST_F(SuperDownload, GivesUpOnAStalledDownloadAfterReportingItOnce) {
+  stage_.addPatternFile("setup.exe", 2 * kMiB);
+  stage::Faults stall;
+  stall.stallAfterBytes = 0;
+  stage_.setFaults("/setup.exe", stall);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), -3);
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, timings_.stallLimit);
+  EXPECT_THAT(events_.withCategory("DownloaderInfo00"),
+              ElementsAre(RecordedEvent{"DownloaderInfo00", "NoDownloadSpeed", ""}));
+  EXPECT_TRUE(std::filesystem::exists(path("setup.exe.xml")));
+}
+
+TEST_F(SuperDownload, GivesUpOnACdnThatNeedsTooManyRequests) {
+  // Every ranged answer names the wrong total: nothing is written, the segments go out again and again.
+  stage::Faults wrongTotal;
+  wrongTotal.rangeTotalOffset = 1;
+  for (const char* name : {"dl.setup.exe", "setup.exe"}) {
+    stage_.addPatternFile(name, 10 * kMiB);
+    stage_.setFaults(std::string("/") + name, wrongTotal);
+  }
+  LogCapture log;
+  EXPECT_EQ(download(url("dl.setup.exe"), path("cdn.exe")), -4);
+  EXPECT_THAT(log.messages(), Contains(::testing::MatchesRegex(" ---cdn fail:[0-9]+ > 3 \\* 10")));
+  EXPECT_GT(getsTo("dl.setup.exe"), 30u);
+  // The same trouble on a server of the maker's own ends only as a stall.
+  EXPECT_EQ(download(url("setup.exe"), path("server.exe")), -3);
+}
+
+TEST_F(SuperDownload, FinishesAFileLargerThanTwoGibibytes) {
+  const std::int64_t length = 2049 * kMiB + 777;
+  stage_.addPatternFile("big.bin", length, 8);
+  // All but the last two segments are in place (as zeros of a sparse file: they are not read back).
+  { std::ofstream create(path("big.bin")); }
+  std::filesystem::resize_file(path("big.bin"), static_cast<std::uintmax_t>(length));
+  std::vector<SavedTask> tasks = savedLayout(length, TASK_FINISHED);
+  for (std::size_t i = tasks.size() - 2; i < tasks.size(); ++i) {
+    tasks[i].status = TASK_NEW;
+    tasks[i].downloaded = tasks[i].start;
+  }
+  testing_support::writeFile(path("big.bin.xml"), taskInfoXml(length, tasks, url("big.bin")));
+
+  EXPECT_EQ(download(url("big.bin"), path("big.bin")), 1);
+  EXPECT_EQ(getsTo("big.bin"), 2u);
+  const std::int64_t from = 2047 * kMiB;
+  std::ifstream file(path("big.bin"), std::ios::binary);
+  file.seekg(from);
+  std::string tail(static_cast<std::size_t>(length - from), '\0');
+  file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  std::string expected(tail.size(), '\0');
+  stage::fillPattern(8, static_cast<std::uint64_t>(from), expected);
+  EXPECT_TRUE(tail == expected);
+  std::int64_t size = 0;
+  ASSERT_TRUE(platform::fileSize(path("big.bin"), size));
+  EXPECT_EQ(size, length);
+}
+
+TEST_F(SuperDownload, ChecksTheMd5AndWritesTheVerificationRecord) {
+  CDownLoadImpl driver(events_, timings_);
+  testing_support::writeFile(path("empty.exe"), "");
+  LogCapture log;
+  const std::string empty = "d41d8cd98f00b204e9800998ecf8427e";
+  const struct {
+    const char* md5;
+    const char* md5Extra;
+    int result;
+  } cases[] = {
+      {"d41d8cd98f00b204e9800998ecf8427e", "", 1},
+      {"0123", "d41d8cd98f00b204e9800998ecf8427e", 1},
+      {"D41D8CD98F00B204E9800998ECF8427E", "", 0},  // configured digests must be lower-case
+      {"", "", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(driver.checkMD5(path("empty.exe"), c.md5, c.md5Extra, "1.2.3"), c.result);
+  EXPECT_EQ(testing_support::readFile(path("empty.exe.db")), "1.2.3###" + empty);
+  EXPECT_THAT(log.messages(), Contains(" MD5 of file " + path("empty.exe") + " is " + empty));
+
+  stage_.addPatternFile("setup.exe", 3 * kMiB + 1, 12);
+  ASSERT_EQ(download(url("setup.exe"), path("setup.exe")), 1);
+  EXPECT_EQ(driver.checkMD5(path("setup.exe"), stage_.fileMd5("setup.exe"), "", "2.7"), 1);
+  EXPECT_EQ(testing_support::readFile(path("setup.exe.db")), "2.7###" + stage_.fileMd5("setup.exe"));
+  // A record that cannot be written is skipped; an unreadable file digests as empty input.
+  EXPECT_EQ(driver.checkMD5(path("missing/none.exe"), empty, "", "1"), 1);
+}
+
+}  // namespace
+}  // namespace download_test

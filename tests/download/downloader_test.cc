@@ -1,0 +1,158 @@
+// The controller and its workers: dispatch, completion, stop and the saved progress.
+#include "download/downloader.h"
+
+#include "download/download_impl.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "config/log_capture.h"
+#include "download_stage_fixture.h"
+#include "stage/body_source.h"
+
+namespace download_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+class Downloader : public DownloadStageTest {
+ protected:
+  std::unique_ptr<CDownloader> downloader(const std::string& name, int threads = 10) {
+    return std::make_unique<CDownloader>(url(name), path(name), path(name) + ".xml", threads, events_, timings_);
+  }
+
+  // Runs a started download until the controller ends it.
+  static void runToEnd(CDownloader& download) {
+    download.startDownload();
+    while (download.state() != DOWNLOAD_STOP) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    download.waitForController();
+  }
+
+  std::size_t getsTo(const std::string& name) const {
+    std::size_t count = 0;
+    for (const auto& request : stage_.requestsTo("/" + name)) count += request.method == "GET";
+    return count;
+  }
+};
+
+TEST(AverageSpeed, DividesBeforeScaling) {
+  const struct {
+    std::int64_t bytes;
+    std::int64_t milliseconds;
+    std::int64_t speed;
+  } cases[] = {{1500, 1000, 1000}, {999, 1000, 0}, {5000, 0, 0}, {3145728, 250, 12582000}};
+  for (const auto& c : cases) {
+    DownloadInfo info;
+    info.downloaded = c.bytes;
+    info.totalTime = c.milliseconds;
+    EXPECT_EQ(averageSpeed(info), c.speed) << c.bytes << "/" << c.milliseconds;
+  }
+}
+
+TEST_F(Downloader, OneSegmentNeedsOneRequestAndOneConfirmation) {
+  stage_.addPatternFile("one.bin", 300000, 5);
+  LogCapture log;
+  auto download = downloader("one.bin");
+  ASSERT_EQ(download->downloadInit("Download"), EC_SUCCESS);
+  runToEnd(*download);
+  EXPECT_TRUE(download->started());
+  EXPECT_EQ(getsTo("one.bin"), 1u);
+  EXPECT_EQ(download->currentInfo().downloaded, 300001);
+  EXPECT_EQ(download->currentInfo().requestTimes, 1);
+  EXPECT_EQ(testing_support::readFile(path("one.bin")).size(), 300000u);
+  const auto lines = log.messages();
+  EXPECT_THAT(lines, Contains(" Download will stop"));
+  EXPECT_THAT(lines, Contains(" Stopping Download,Update DownloadInfo"));
+  EXPECT_THAT(lines, Contains(" Download Stopped！"));
+  EXPECT_THAT(lines, Not(Contains(" Stopping Download,Mission Failed")));
+  EXPECT_THAT(testing_support::readFile(path("one.bin.xml")), ::testing::HasSubstr("<TaskStatus>1</TaskStatus>"));
+}
+
+TEST_F(Downloader, ACompleteListIsNotDownloadedAgain) {
+  stage_.addPatternFile("f.bin", 3 * kMiB, 5);
+  auto first = downloader("f.bin");
+  ASSERT_EQ(first->downloadInit("Download"), EC_SUCCESS);
+  runToEnd(*first);
+  first.reset();
+  stage_.clearRequests();
+
+  auto second = downloader("f.bin");
+  ASSERT_EQ(second->downloadInit("Download"), EC_SUCCESS);
+  runToEnd(*second);
+  EXPECT_FALSE(second->started());
+  EXPECT_EQ(getsTo("f.bin"), 0u);
+  EXPECT_EQ(stage_.fileMd5("f.bin"), fileMd5Hex(path("f.bin")));
+}
+
+TEST_F(Downloader, AStopWaitsForTheRequestsSavesAndResumesLater) {
+  stage_.addPatternFile("slow.bin", 4 * kMiB, 9);
+  // Slower than a segment per request time limit: each request ends part way.
+  stage::Faults slow;
+  slow.throttleBytesPerSecond = 256 * 1024;
+  stage_.setFaults("/slow.bin", slow);
+  LogCapture log;
+  {
+    auto download = downloader("slow.bin");
+    ASSERT_EQ(download->downloadInit("Download"), EC_SUCCESS);
+    download->startDownload();
+    ASSERT_TRUE(stage_.waitForRequests("/slow.bin", 5, std::chrono::seconds(5)));  // HEAD and four GETs
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    download->stopDownload();
+    download->waitForController();
+  }
+  EXPECT_THAT(log.messages(), Contains(" Stopping Download,Mission Failed"));
+  const std::string saved = testing_support::readFile(path("slow.bin.xml"));
+  EXPECT_THAT(saved, Not(::testing::HasSubstr("<TaskStatus>1</TaskStatus>")));
+
+  stage_.clearFaults("/slow.bin");
+  stage_.clearRequests();
+  auto resumed = downloader("slow.bin");
+  ASSERT_EQ(resumed->downloadInit("Download"), EC_SUCCESS);
+  EXPECT_THAT(log.messages(), Contains(" Load tasks from file success!"));
+  runToEnd(*resumed);
+  EXPECT_EQ(fileMd5Hex(path("slow.bin")), stage_.fileMd5("slow.bin"));
+  std::size_t resumedMidSegment = 0;
+  for (const auto& request : stage_.requestsTo("/slow.bin")) {
+    const std::string range = request.header("Range");
+    if (request.method != "GET") continue;
+    const std::int64_t from = std::stoll(range.substr(6));
+    resumedMidSegment += from % kMiB != 0;
+  }
+  EXPECT_GT(resumedMidSegment, 0u);  // the second run continued the segments, it did not restart them
+}
+
+TEST_F(Downloader, AStopBeforeTheStartHandsNothingOut) {
+  stage_.addPatternFile("f.bin", 2 * kMiB);
+  auto download = downloader("f.bin");
+  ASSERT_EQ(download->downloadInit("Download"), EC_SUCCESS);
+  download->stopDownload();
+  download->waitForController();
+  EXPECT_FALSE(download->started());
+  EXPECT_EQ(getsTo("f.bin"), 0u);
+}
+
+TEST_F(Downloader, ReportsWhyItCannotStart) {
+  stage_.addPatternFile("f.bin", 10);
+  LogCapture log;
+  CDownloader noFolder(url("f.bin"), path("missing/f.bin"), path("missing/f.bin.xml"), 10, events_, timings_);
+  EXPECT_EQ(noFolder.downloadInit("Download"), EC_OPEN_FILE_FAIL);
+  CDownloader noLength("http://127.0.0.1:1/f.bin", path("f.bin"), path("f.bin.xml"), 10, events_, timings_);
+  EXPECT_EQ(noLength.downloadInit("Download"), EC_NO_CONTENT_LENGTH);
+  EXPECT_THAT(log.messages(), Contains(" [Error]: error to loadDownloadTask"));
+}
+
+TEST_F(Downloader, PercentTruncatesToTwoDecimals) {
+  stage_.addPatternFile("f.bin", 3);
+  auto download = downloader("f.bin", 1);
+  ASSERT_EQ(download->downloadInit(""), EC_SUCCESS);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  download->updateDownloadInfo();
+  EXPECT_DOUBLE_EQ(download->currentInfo().percent, 33.33);  // 1 of 3
+  EXPECT_GT(download->currentInfo().totalTime, 0);
+}
+
+}  // namespace
+}  // namespace download_test

@@ -1,0 +1,77 @@
+// Killing a downloading process at random moments, then resuming: the file that results
+// is whole and the task-info file is never left damaged. The process is the command-line
+// front end, run against a throttled stage.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <tinyxml2.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "download/download_impl.h"
+#include "download_stage_fixture.h"
+
+extern char** environ;
+
+namespace download_test {
+namespace {
+
+class KillResume : public DownloadStageTest {
+ protected:
+  pid_t startFetch(const std::string& remote, const std::string& local) {
+    std::vector<std::string> arguments = {CORVANE_FETCH_PATH, "--no-progress", remote, local};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    return child;
+  }
+
+  static int waitFor(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
+};
+
+TEST_F(KillResume, AFileKilledTwentyTimesStillEndsWhole) {
+  constexpr int kKills = 20;
+  stage_.addPatternFile("setup.exe", 24 * kMiB + 4321, 99);
+  stage::Faults slow;
+  slow.throttleBytesPerSecond = 512 * 1024;  // per response: about 5 MB/s with ten workers
+  stage_.setFaults("/setup.exe", slow);
+  const std::string local = path("setup.exe");
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<int> delayMs(30, 450);
+
+  int killedWhileRunning = 0;
+  for (int i = 0; i < kKills; ++i) {
+    const pid_t child = startFetch(url("setup.exe"), local);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+    kill(child, SIGKILL);
+    const int status = waitFor(child);
+    killedWhileRunning += WIFSIGNALED(status) ? 1 : 0;
+    if (std::filesystem::exists(local + ".xml")) {
+      tinyxml2::XMLDocument document;
+      EXPECT_EQ(document.LoadFile((local + ".xml").c_str()), tinyxml2::XML_SUCCESS) << "after kill " << i;
+      EXPECT_NE(document.RootElement(), nullptr) << "after kill " << i;
+    }
+  }
+  EXPECT_GE(killedWhileRunning, kKills - 2);
+
+  stage_.clearFaults("/setup.exe");
+  const pid_t last = startFetch(url("setup.exe"), local);
+  const int status = waitFor(last);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fileMd5Hex(local), stage_.fileMd5("setup.exe"));
+}
+
+}  // namespace
+}  // namespace download_test

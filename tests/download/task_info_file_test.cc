@@ -1,0 +1,154 @@
+// The task-info file: saving, reloading, and the validation that decides whether a saved
+// list may be resumed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/log_capture.h"
+#include "download/download_task_manager.h"
+#include "download_stage_fixture.h"
+#include "task_info_xml.h"
+
+namespace download_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+class TaskInfoFile : public DownloadStageTest {
+ protected:
+  void SetUp() override {
+    DownloadStageTest::SetUp();
+    stage_.addPatternFile("f", kLength, 3);
+  }
+  CDownloadTaskManager manager() {
+    return CDownloadTaskManager(url("f"), path("out.bin"), path("out.bin.xml"), events_, nullptr, timings_);
+  }
+  void save(const std::string& text) { testing_support::writeFile(path("out.bin.xml"), text); }
+
+  static constexpr std::int64_t kLength = 2621440;
+};
+
+TEST_F(TaskInfoFile, ReloadsWhatWasSaved) {
+  {
+    CDownloadTaskManager first = manager();
+    ASSERT_EQ(first.generateDownloadTask(""), EC_SUCCESS);
+    DownloadTask& task = *first.allTasks()[1];
+    task.DownloadedPos = kMiB + 4096;
+    task.TaskStatus = TASK_TRIED;
+    task.RequestTimes = 3;
+    first.allTasks()[0]->DownloadedPos = kMiB - 1;
+    first.allTasks()[0]->TaskStatus = TASK_FINISHED;
+    first.addDownloadTime(1500);
+    first.writeTaskInfo();
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("out.bin.xml.tmp")));
+  const std::string text = testing_support::readFile(path("out.bin.xml"));
+  EXPECT_EQ(text.rfind("<TaskInfo>\n    <TasksCount>2</TasksCount>\n    <ContentLength>2621440</ContentLength>", 0), 0u);
+
+  LogCapture log;
+  CDownloadTaskManager second = manager();
+  ASSERT_EQ(second.loadDownloadTask("Download"), EC_SUCCESS);
+  EXPECT_THAT(log.messages(), Contains(" Load tasks from file success!"));
+  EXPECT_TRUE(events_.withCategory("GetSize").empty());  // no regeneration
+  ASSERT_EQ(second.allTasks().size(), 2u);
+  EXPECT_EQ(second.downloadTime(), 1500);
+  const DownloadTask& task = *second.allTasks()[1];
+  EXPECT_EQ(task.DownloadedPos, kMiB + 4096);
+  EXPECT_EQ(task.TaskStatus, TASK_TRIED);
+  EXPECT_EQ(task.RequestTimes, 0);
+  EXPECT_EQ(task.ContentLength, kLength);
+  EXPECT_EQ(task.RemotePath, url("f"));
+  // The finished segment stays out; the tried one goes out again.
+  EXPECT_EQ(second.popWaitingTask()->TaskId, 2);
+  EXPECT_EQ(second.popWaitingTask(), nullptr);
+}
+
+TEST_F(TaskInfoFile, KeepsOffsetsPastTwoGibibytes) {
+  const std::int64_t length = 5LL * 1024 * kMiB + 7;
+  stage_.addPatternFile("big", length);
+  {
+    CDownloadTaskManager first(url("big"), path("big"), path("big.xml"), events_, nullptr, timings_);
+    ASSERT_EQ(first.generateDownloadTask(""), EC_SUCCESS);
+    first.allTasks().back()->DownloadedPos = length - 5;
+    first.writeTaskInfo();
+  }
+  CDownloadTaskManager second(url("big"), path("big"), path("big.xml"), events_, nullptr, timings_);
+  ASSERT_EQ(second.loadDownloadTask(""), EC_SUCCESS);
+  ASSERT_EQ(second.allTasks().size(), 5120u);
+  EXPECT_EQ(second.allTasks().back()->StartPos, 5119 * kMiB);
+  EXPECT_EQ(second.allTasks().back()->EndPos, length);
+  EXPECT_EQ(second.allTasks().back()->DownloadedPos, length - 5);
+}
+
+TEST_F(TaskInfoFile, RegeneratesAListThatDoesNotFit) {
+  std::vector<SavedTask> gap = savedLayout(kLength, 0);
+  gap[1].start += 1;
+  std::vector<SavedTask> overlap = savedLayout(kLength, 0);
+  overlap[0].end += 1;
+  std::vector<SavedTask> wrongId = savedLayout(kLength, 0);
+  wrongId[1].id = 3;
+  std::vector<SavedTask> short_ = savedLayout(kLength, 0);
+  short_[1].end -= 1;
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"another length", taskInfoXml(kLength + 1, savedLayout(kLength + 1, 0), url("f"))},
+      {"a gap", taskInfoXml(kLength, gap, url("f"))},
+      {"an overlap", taskInfoXml(kLength, overlap, url("f"))},
+      {"a start that is not its id's", taskInfoXml(kLength, wrongId, url("f"))},
+      {"a short last segment", taskInfoXml(kLength, short_, url("f"))},
+      {"a malformed file", "<TaskInfo><TasksCount>2</Tasks"},
+      {"an empty file", ""},
+  };
+  for (const auto& c : cases) {
+    save(c.text);
+    LogCapture log;
+    CDownloadTaskManager tasks = manager();
+    EXPECT_EQ(tasks.loadDownloadTask("Download"), EC_SUCCESS) << c.what;
+    EXPECT_THAT(log.messages(), Contains(" taskinfo file error")) << c.what;
+    EXPECT_THAT(log.messages(), Contains(" GetSize: Download, Success/Null/Null/Null/Null")) << c.what;
+    ASSERT_EQ(tasks.allTasks().size(), 2u) << c.what;
+    EXPECT_EQ(tasks.allTasks()[1]->StartPos, kMiB) << c.what;
+    EXPECT_EQ(tasks.downloadTime(), 0) << c.what;
+  }
+}
+
+TEST_F(TaskInfoFile, ValidatesTheLayoutNotTheCount) {
+  save(taskInfoXml(kLength, savedLayout(kLength, 1), url("f"), 17));
+  CDownloadTaskManager tasks = manager();
+  tasks.readTaskInfo();
+  EXPECT_EQ(tasks.checkTaskInfo(), EC_SUCCESS);
+  EXPECT_EQ(tasks.tasksCount(), 17);
+  EXPECT_TRUE(tasks.allTasksFinished());
+
+  std::vector<SavedTask> gap = savedLayout(kLength, 0);
+  gap[1].start += 1;
+  const struct {
+    std::string text;
+    errorcode result;
+  } cases[] = {
+      {taskInfoXml(kLength + 1, savedLayout(kLength + 1, 0), url("f")), EC_SIZE_CHANGED},
+      {taskInfoXml(kLength, gap, url("f")), EC_TASKINFO_MISMATCH},
+      {"not xml", EC_SIZE_CHANGED},
+  };
+  for (const auto& c : cases) {
+    save(c.text);
+    CDownloadTaskManager other = manager();
+    other.readTaskInfo();
+    EXPECT_EQ(other.checkTaskInfo(), c.result) << c.text;
+  }
+}
+
+TEST_F(TaskInfoFile, AMissingFileIsGeneratedWithoutComplaint) {
+  LogCapture log;
+  CDownloadTaskManager tasks = manager();
+  EXPECT_FALSE(tasks.taskInfoExists());
+  EXPECT_EQ(tasks.loadDownloadTask("Download"), EC_SUCCESS);
+  EXPECT_THAT(log.messages(), Not(Contains(" taskinfo file error")));
+}
+
+}  // namespace
+}  // namespace download_test

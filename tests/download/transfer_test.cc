@@ -1,0 +1,174 @@
+// Ranged transfers and the other HTTP operations of CLibcurlTool against the stage, over
+// HTTP and HTTPS.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "download/curl_share.h"
+#include "download/libcurl_tool.h"
+#include "download_stage_fixture.h"
+#include "stage/body_source.h"
+
+namespace download_test {
+namespace {
+
+constexpr std::int64_t kLength = 2621440;
+
+std::string pattern(std::int64_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+  stage::fillPattern(7, static_cast<std::uint64_t>(offset), bytes);
+  return bytes;
+}
+
+class Transfer : public DownloadStageTest {
+ protected:
+  void SetUp() override {
+    DownloadStageTest::SetUp();
+    stage_.addPatternFile("f.bin", kLength, 7);
+    file_.openForUpdate(path("out.bin"));
+  }
+
+  // Runs one transfer of segment [start, end] from `downloaded` on.
+  CURLcode transfer(std::int64_t start, std::int64_t end, std::int64_t downloaded,
+                    const std::string& listener = "http") {
+    task_.TaskId = static_cast<std::int32_t>(start / kMiB + 1);
+    task_.StartPos = start;
+    task_.EndPos = end;
+    task_.DownloadedPos = downloaded;
+    task_.ContentLength = kLength;
+    TransferTarget target{&task_, &file_, &mutex_};
+    CLibcurlTool tool(nullptr, timings_);
+    return tool.httpDownloadContent(url("f.bin", listener), downloaded, end, kLength, &target);
+  }
+
+  std::string written() const { return testing_support::readFile(path("out.bin")); }
+  std::string lastRange() const { return stage_.requestsTo("/f.bin").back().header("Range"); }
+
+  platform::PositionedFile file_;
+  std::mutex mutex_;
+  DownloadTask task_;
+};
+
+TEST_F(Transfer, FetchesSegmentsOverHttpAndHttps) {
+  for (const char* listener : {"http", "https"}) {
+    std::filesystem::resize_file(path("out.bin"), 0);
+    EXPECT_EQ(transfer(0, kMiB - 1, 0, listener), CURLE_OK) << listener;
+    EXPECT_EQ(task_.DownloadedPos, task_.EndPos) << listener;
+    EXPECT_EQ(lastRange(), "bytes=0-1048575");
+    EXPECT_EQ(written(), pattern(0, kMiB)) << listener;
+    EXPECT_EQ(stage_.requestsTo("/f.bin").back().header("User-Agent"),
+              "Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+              "Chrome/62.0.3202.75 Safari/537.36");
+  }
+}
+
+TEST_F(Transfer, AsksForOneByteMoreThanTheFileHoldsOnTheLastSegment) {
+  EXPECT_EQ(transfer(kMiB, kLength, kMiB), CURLE_OK);
+  EXPECT_EQ(lastRange(), "bytes=1048576-2621440");
+  EXPECT_EQ(task_.DownloadedPos, kLength);
+  EXPECT_EQ(written().substr(kMiB), pattern(kMiB, kLength - kMiB));
+}
+
+TEST_F(Transfer, FinishesASegmentOneByteShortWithATwoByteRange) {
+  EXPECT_EQ(transfer(0, kMiB - 1, kMiB - 2), CURLE_OK);
+  EXPECT_EQ(lastRange(), "bytes=1048574-1048575");
+  EXPECT_EQ(task_.DownloadedPos, task_.EndPos);
+  EXPECT_EQ(written().substr(kMiB - 2), pattern(kMiB - 2, 2));
+}
+
+TEST_F(Transfer, RefusesAnswersItCannotTrust) {
+  stage::Faults totalPlusOne;
+  totalPlusOne.rangeTotalOffset = 1;
+  stage::Faults totalMinusOne;
+  totalMinusOne.rangeTotalOffset = -1;
+  stage::Faults serverError;
+  serverError.status = 500;
+  const struct {
+    const char* what;
+    stage::Faults faults;
+    CURLcode result;
+  } cases[] = {
+      {"total one more", totalPlusOne, CURLE_WRITE_ERROR},
+      {"total one less", totalMinusOne, CURLE_WRITE_ERROR},
+      {"an error status", serverError, CURLE_HTTP_RETURNED_ERROR},
+  };
+  for (const auto& c : cases) {
+    stage_.setFaults("/f.bin", c.faults);
+    EXPECT_EQ(transfer(kMiB, 2 * kMiB - 1, kMiB), c.result) << c.what;
+    EXPECT_EQ(task_.DownloadedPos, kMiB) << c.what;
+    EXPECT_EQ(written().size(), 0u) << c.what;
+  }
+}
+
+TEST_F(Transfer, TakesAWholeFileAnswerIntoTheSegment) {
+  stage::Faults ignoreRange;
+  ignoreRange.ignoreRange = true;
+  stage_.setFaults("/f.bin", ignoreRange);
+  EXPECT_EQ(transfer(kMiB, 2 * kMiB - 1, kMiB), CURLE_WRITE_ERROR);
+  EXPECT_EQ(task_.DownloadedPos, task_.EndPos);  // complete, with the wrong bytes: the MD5 check finds out
+  EXPECT_EQ(written().substr(kMiB), pattern(0, kMiB));
+}
+
+TEST_F(Transfer, ASlowAnswerEndsAtTheTimeLimitAndResumesWhereItStopped) {
+  stage::Faults slow;
+  slow.throttleBytesPerSecond = 256 * 1024;
+  stage_.setFaults("/f.bin", slow);
+  timings_.requestTimeout = std::chrono::milliseconds(600);
+  EXPECT_EQ(transfer(0, kMiB - 1, 0), CURLE_OPERATION_TIMEDOUT);
+  const std::int64_t reached = task_.DownloadedPos;
+  EXPECT_GT(reached, 0);
+  EXPECT_LT(reached, kMiB - 1);
+  stage_.clearFaults("/f.bin");
+  EXPECT_EQ(transfer(0, kMiB - 1, reached), CURLE_OK);
+  EXPECT_EQ(lastRange(), "bytes=" + std::to_string(reached) + "-1048575");
+  EXPECT_EQ(written(), pattern(0, kMiB));
+}
+
+TEST_F(Transfer, TrustsOnlyTheConfiguredRoots) {
+  env_.set("WAYLOFT_TLS_CA_FILE", "");  // the system's roots do not know the test CA
+  EXPECT_EQ(transfer(0, kMiB - 1, 0, "https"), CURLE_PEER_FAILED_VERIFICATION);
+  EXPECT_EQ(written().size(), 0u);
+}
+
+TEST_F(Transfer, ReusesConnectionsThroughTheShare) {
+  CurlShare share;
+  std::vector<long> connections;
+  for (int i = 0; i < 3; ++i) {
+    CLibcurlTool tool(&share, timings_);
+    std::string header;
+    long status = 0;
+    ASSERT_EQ(tool.getHttpHeader(url("f.bin", "https"), header, status), CURLE_OK);
+    connections.push_back(tool.newConnections());
+  }
+  EXPECT_EQ(connections, (std::vector<long>{1, 0, 0}));
+}
+
+TEST_F(Transfer, ProbesHeadersAndFetchesPagesAndTexts) {
+  CLibcurlTool tool(nullptr, timings_);
+  std::string header;
+  long status = 0;
+  EXPECT_EQ(tool.getHttpHeader(url("f.bin"), header, status), CURLE_OK);
+  EXPECT_EQ(status, 200);
+  EXPECT_THAT(header, ::testing::HasSubstr("Content-Length: 2621440\r\n"));
+  EXPECT_EQ(stage_.requestsTo("/f.bin").back().method, "HEAD");
+
+  stage_.addFile("page.html", std::string(5000, 'p'));
+  CLibcurlTool pages(nullptr, timings_);
+  std::string page;
+  EXPECT_EQ(pages.getPageContent(url("page.html", "https"), page, 100), CURLE_OK);
+  EXPECT_EQ(page, std::string(99, 'p'));
+  std::string text;
+  EXPECT_EQ(pages.getUrlContent(url("page.html"), text, true), CURLE_OK);
+  EXPECT_EQ(text.size(), 5000u);
+
+  stage::CannedAnswer answer;
+  answer.body = "{\"status\":0}";
+  stage_.setAnswer("/post", answer);
+  std::string response;
+  EXPECT_EQ(CLibcurlTool::postData(url("post", "https"), "a=1&b=2", response, stage_.tls().caFile.string()),
+            CURLE_OK);
+  EXPECT_EQ(response, "{\"status\":0}");
+  EXPECT_EQ(stage_.requestsTo("/post").back().body, "a=1&b=2");
+}
+
+}  // namespace
+}  // namespace download_test
