@@ -42,8 +42,10 @@ class ElfCorpus {
     return file;
   }
 
+  enum class Stamp { Rfc3161, LegacyCountersignature };
+
   fs::path signedWithTimestamp(const std::string& name, const Identity& signer, const Identity& issuer,
-                               long stampDaysFromNow) {
+                               long stampDaysFromNow, Stamp stamp = Stamp::Rfc3161) {
     const TestIdentities& ids = testIdentities();
     const fs::path file = unsignedElf(name);
     std::vector<std::uint8_t> data;
@@ -54,7 +56,13 @@ class ElfCorpus {
     platform::trust::Pkcs7Ptr signature =
         signtool::signDetached(data, signer.key.get(), signer.certificate.get(), chain.get());
     const auto at = std::chrono::system_clock::now() + std::chrono::hours(24 * stampDaysFromNow);
-    EXPECT_TRUE(signature && addTimestamp(signature.get(), *ids.tsa, *ids.ca, std::chrono::system_clock::to_time_t(at)));
+    const std::time_t time = std::chrono::system_clock::to_time_t(at);
+    if (!signature) {
+      ADD_FAILURE() << "signing failed";
+      return file;
+    }
+    EXPECT_TRUE(stamp == Stamp::Rfc3161 ? addTimestamp(signature.get(), *ids.tsa, *ids.ca, time)
+                                        : addLegacyCountersignature(signature.get(), *ids.tsa, time));
     EXPECT_TRUE(signtool::writeSignedFile(file.string(), data, signature.get()));
     return file;
   }
@@ -135,6 +143,31 @@ const std::vector<ElfCase>& elfCases() {
          return Subject{corpus.signedWithTimestamp("late", *ids.expiredLeaf, *ids.ca, -10), ids.roots};
        },
        status::kExpired, status::kExpired},
+      {"ExpiredLeafLegacyCountersignedWithinValidity",
+       [](ElfCorpus& corpus, auto& ids) {
+         return Subject{corpus.signedWithTimestamp("countersigned", *ids.expiredLeaf, *ids.ca, -100,
+                                                   ElfCorpus::Stamp::LegacyCountersignature),
+                        ids.roots};
+       },
+       status::kSuccess, status::kSuccess},
+      {"ExpiredLeafLegacyCountersignedAfterExpiry",
+       [](ElfCorpus& corpus, auto& ids) {
+         return Subject{corpus.signedWithTimestamp("countersigned-late", *ids.expiredLeaf, *ids.ca, -10,
+                                                   ElfCorpus::Stamp::LegacyCountersignature),
+                        ids.roots};
+       },
+       status::kExpired, status::kExpired},
+      {"RootRejectedForCodeSigning",
+       [](ElfCorpus& corpus, auto& ids) {
+         // A bundle entry stored as a TRUSTED CERTIFICATE that rejects code signing.
+         const fs::path rejected = corpus.dir() / "rejected-root.pem";
+         const CommandResult marking =
+             runCommand({"openssl", "x509", "-in", ids.ca->certificatePem.string(), "-addreject", "codeSigning",
+                         "-trustout", "-out", rejected.string()});
+         EXPECT_EQ(marking.exitStatus, 0) << marking.output;
+         return Subject{corpus.signedByTool("rejected", *ids.leaf, *ids.ca), rejected};
+       },
+       status::kExplicitDistrust, status::kExplicitDistrust},
       {"TimestampByUntrustedAuthorityIgnored",
        [](ElfCorpus& corpus, auto& ids) {
          const fs::path file = corpus.signedWithTimestamp("stamped-untrusted", *ids.expiredLeaf, *ids.ca, -100);

@@ -78,4 +78,31 @@ bool addTimestamp(PKCS7* signedData, const Identity& tsa, const Identity& tsaIss
   return PKCS7_add_attribute(signer, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE, value) == 1;
 }
 
+bool addLegacyCountersignature(PKCS7* signedData, const Identity& tsa, std::time_t at) {
+  PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(signedData), 0);
+  OpenSslPtr<PKCS7_SIGNER_INFO, PKCS7_SIGNER_INFO_free> counter(PKCS7_SIGNER_INFO_new());
+  if (signer == nullptr || !counter ||
+      PKCS7_SIGNER_INFO_set(counter.get(), tsa.certificate.get(), tsa.key.get(), EVP_sha256()) != 1) {
+    return false;
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestLength = 0;
+  EVP_Digest(signer->enc_digest->data, static_cast<std::size_t>(signer->enc_digest->length), digest, &digestLength,
+             EVP_sha256(), nullptr);
+  ASN1_TIME* signingTime = ASN1_TIME_set(nullptr, at);
+  if (PKCS7_add_attrib_content_type(counter.get(), OBJ_nid2obj(NID_pkcs7_data)) != 1 ||
+      PKCS7_add0_attrib_signing_time(counter.get(), signingTime) != 1 ||
+      PKCS7_add1_attrib_digest(counter.get(), digest, static_cast<int>(digestLength)) != 1 ||
+      PKCS7_SIGNER_INFO_sign(counter.get()) != 1 || PKCS7_add_certificate(signedData, tsa.certificate.get()) != 1) {
+    return false;
+  }
+  unsigned char* der = nullptr;
+  const int length = i2d_PKCS7_SIGNER_INFO(counter.get(), &der);
+  if (length <= 0) return false;
+  ASN1_STRING* value = ASN1_STRING_new();
+  ASN1_STRING_set(value, der, length);
+  OPENSSL_free(der);
+  return PKCS7_add_attribute(signer, NID_pkcs9_countersignature, V_ASN1_SEQUENCE, value) == 1;
+}
+
 }  // namespace trust_testing
