@@ -10,7 +10,8 @@ namespace platform::trust {
 
 FileByteSource::FileByteSource(const std::string& path, OpenError& error) {
   error = OpenError::None;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO cannot hang; it is refused below.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) {
     error = (errno == ENOENT || errno == ENOTDIR) ? OpenError::NotFound : OpenError::Unreadable;
     return;

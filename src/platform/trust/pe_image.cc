@@ -83,9 +83,12 @@ PeImage parsePeImage(const ByteSource& file) {
   const std::uint64_t securityEntry = directories + 8 * kSecurityDirectoryIndex;
   const std::uint64_t optionalHeaderEnd = optionalHeader + optionalHeaderSize;
   std::uint32_t rvaCount = 0;
-  if (!readU32(file, rvaCountOffset, rvaCount) || rvaCount <= kSecurityDirectoryIndex ||
-      securityEntry + 8 > optionalHeaderEnd) {
-    return malformed();
+  if (!readU32(file, rvaCountOffset, rvaCount)) return malformed();
+  if (rvaCount <= kSecurityDirectoryIndex || securityEntry + 8 > optionalHeaderEnd) {
+    // No room for a certificate table: a PE file that cannot carry a signature.
+    PeImage image;
+    image.kind = PeImage::Kind::Unsigned;
+    return image;
   }
 
   std::uint32_t tableOffset = 0;
