@@ -93,6 +93,7 @@ TEST_F(CollectorsTest, EnvironmentPointsEverySettingAtTheStage) {
   EXPECT_EQ(lines["WAYLOFT_WEB_SITE"], "https://" + https);
   EXPECT_EQ(lines["WAYLOFT_LOG_SERVER"], "https://" + https);
   EXPECT_EQ(lines["WAYLOFT_DATA_COLLECTOR"], stage_.baseUrl("collector"));
+  EXPECT_EQ(lines["WAYLOFT_TEST_DATA_COLLECTOR"], stage_.baseUrl("collector"));
   EXPECT_EQ(lines["WAYLOFT_ALERT_COLLECTOR"], "https://" + https);
   EXPECT_EQ(lines["WAYLOFT_FEEDBACK_SERVICE"], "https://" + https);
   EXPECT_EQ(lines["WAYLOFT_GEOLOCATION_SERVICE"], stage_.baseUrl("http"));

@@ -80,7 +80,7 @@ TEST(StageProgramTest, PrintsItsEnvironmentServesAndStopsOnSigterm) {
     environment[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
     if (line.starts_with("WAYLOFT_TLS_CA_FILE=")) break;
   }
-  ASSERT_EQ(environment.size(), 12u);
+  ASSERT_EQ(environment.size(), 13u);
   EXPECT_EQ(testing_support::readFile(folder / "stage.env").find("WAYLOFT_UPDATE_SERVER="), 0u);
 
   HttpRequest request;

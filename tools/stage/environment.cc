@@ -25,6 +25,7 @@ constexpr std::array kSources{
     SettingSource{settings::Setting::WebSite, Service::LogServer, true, Form::BaseUrl, ""},
     SettingSource{settings::Setting::LogServer, Service::LogServer, true, Form::BaseUrl, ""},
     SettingSource{settings::Setting::DataCollector, Service::DataCollector, true, Form::BaseUrl, ""},
+    SettingSource{settings::Setting::TestDataCollector, Service::DataCollector, true, Form::BaseUrl, ""},
     SettingSource{settings::Setting::AlertCollector, Service::AlertCollector, true, Form::BaseUrl, ""},
     SettingSource{settings::Setting::FeedbackService, Service::FeedbackService, true, Form::BaseUrl, ""},
     SettingSource{settings::Setting::GeolocationService, Service::Geolocation, false, Form::BaseUrl, ""},

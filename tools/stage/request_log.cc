@@ -120,8 +120,12 @@ std::uint64_t RequestLog::add(RecordedRequest request) {
     std::fwrite(line.data(), 1, line.size(), file_);
     std::fflush(file_);
   }
+  keptBodyBytes_ += request.body.size();
   kept_.push_back(std::move(request));
-  while (kept_.size() > capacity_) kept_.pop_front();
+  while (kept_.size() > capacity_ || keptBodyBytes_ > kMaxKeptBodyBytes) {
+    keptBodyBytes_ -= kept_.front().body.size();
+    kept_.pop_front();
+  }
   added_.notify_all();
   return lastSequence_;
 }
@@ -138,6 +142,7 @@ std::vector<RecordedRequest> RequestLog::since(std::uint64_t sequence) const {
 void RequestLog::clear() {
   std::lock_guard lock(mutex_);
   kept_.clear();
+  keptBodyBytes_ = 0;
 }
 
 std::size_t RequestLog::countMatching(const Match& match) const {

@@ -1,5 +1,6 @@
 // Every request the stage received, in arrival order, kept in memory (the newest
-// `capacity` ones) and appended to a JSON-lines file when one is named. Written by the
+// `capacity` ones, within a budget for their bodies) and appended to a JSON-lines file
+// when one is named. Written by the
 // connection threads, read by tests and the control endpoint; every member is thread-safe.
 #pragma once
 
@@ -45,6 +46,8 @@ struct RecordedRequest {
 };
 
 inline constexpr std::size_t kMaxRecordedBody = 1 << 20;
+// Bodies kept in memory all together; the oldest requests go first beyond it.
+inline constexpr std::size_t kMaxKeptBodyBytes = 256 << 20;
 
 class RequestLog {
  public:
@@ -73,6 +76,7 @@ class RequestLog {
   mutable std::mutex mutex_;
   mutable std::condition_variable added_;
   std::deque<RecordedRequest> kept_;
+  std::size_t keptBodyBytes_ = 0;
   std::uint64_t lastSequence_ = 0;
   std::FILE* file_ = nullptr;
 };
