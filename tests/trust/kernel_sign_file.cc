@@ -25,7 +25,12 @@ std::filesystem::path kernelSignFile(std::string& error) {
   std::error_code ignored;
   std::filesystem::remove_all(staging, ignored);
   std::filesystem::create_directories(staging, ignored);
-  const CommandResult download = runCommand({"apt-get", "download", kPackage}, staging);
+  CommandResult download = runCommand({"apt-get", "download", kPackage}, staging);
+  if (download.exitStatus != 0) {
+    // Package lists that are missing or older than the archive: refresh them once.
+    runCommand({"apt-get", "update", "-qq"});
+    download = runCommand({"apt-get", "download", kPackage}, staging);
+  }
   std::filesystem::path package;
   for (const auto& entry : std::filesystem::directory_iterator(staging, ignored)) {
     if (entry.path().extension() == ".deb") package = entry.path();

@@ -1,5 +1,6 @@
 #include "appended_signer.h"
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@ namespace signtool {
 using namespace platform::trust;
 
 Pkcs7Ptr signDetached(const std::vector<std::uint8_t>& data, EVP_PKEY* key, X509* signer, STACK_OF(X509) * chain) {
+  if (data.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;  // a memory BIO's limit
   BioPtr input(BIO_new_mem_buf(data.data(), static_cast<int>(data.size())));
   if (!input) return nullptr;
   constexpr int kFlags = PKCS7_DETACHED | PKCS7_BINARY | PKCS7_NOSMIMECAP | PKCS7_PARTIAL;
