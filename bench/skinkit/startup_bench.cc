@@ -11,6 +11,7 @@
 int main() {
   const auto start = std::chrono::steady_clock::now();
   skinkit::Application app;
+  const auto connected = std::chrono::steady_clock::now();
   skinkit_test::addSampleSkin(app);
   skinkit_test::RecordingWindow window(app, "Main.xml");
   window.create(nullptr, "Bench");
@@ -20,9 +21,10 @@ int main() {
   window.paintNow();
   app.loop().runPending();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double connectMs = std::chrono::duration<double, std::milli>(connected - start).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("backend=%s first_frame_ms=%.1f max_rss_mib=%.1f (targets: 150 ms, 60 MiB)\n",
-              app.backend() == skinkit::Backend::Gtk ? "gtk" : "headless", ms, usage.ru_maxrss / 1024.0);
+  std::printf("backend=%s display_and_fonts_ms=%.1f first_frame_ms=%.1f max_rss_mib=%.1f (targets: 150 ms, 60 MiB)\n",
+              app.backend() == skinkit::Backend::Gtk ? "gtk" : "headless", connectMs, ms, usage.ru_maxrss / 1024.0);
   return ms < 150 && usage.ru_maxrss / 1024.0 < 60 ? 0 : 1;
 }

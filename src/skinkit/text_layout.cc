@@ -81,8 +81,9 @@ TextLayout::TextLayout(const RichText& text, const FontTable& fonts, const TextL
   pango_layout_set_attributes(layout_, attrs);
   pango_attr_list_unref(attrs);
 
-  const bool wrap = (style_ & kWordBreak) && !(style_ & kSingleLine);
-  if (wrap && box.width() > 0) {
+  // Text of several lines gets the box's width so that each line is aligned on its own;
+  // a single line is placed by origin().
+  if (!(style_ & kSingleLine) && box.width() > 0) {
     pango_layout_set_width(layout_, box.width() * PANGO_SCALE);
     pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
   } else if ((style_ & kEndEllipsis) && box.width() > 0) {
@@ -133,6 +134,8 @@ void TextLayout::draw(cairo_t* cr) const {
   pango_cairo_update_layout(scratch_, layout_);
   cairo_restore(cr);
 }
+
+int TextLayout::missingGlyphs() const { return pango_layout_get_unknown_glyphs_count(layout_); }
 
 int TextLayout::linkAt(Point p) const {
   if (linkRanges_.empty() || !box_.contains(p)) return -1;

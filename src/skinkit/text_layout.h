@@ -33,6 +33,8 @@ class TextLayout {
   Size size() const;
   // The link under p, or -1.
   int linkAt(Point p) const;
+  // Characters no installed font could show.
+  int missingGlyphs() const;
 
  private:
   Point origin() const;

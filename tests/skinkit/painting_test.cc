@@ -4,6 +4,7 @@
 #include "sample_windows.h"
 #include "skinkit/container.h"
 #include "skinkit/controls/progress.h"
+#include "skinkit/text_layout.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -126,6 +127,57 @@ TEST_F(PaintingTest, BitmapTextAndScaling) {
   canvas.drawText("\xE6\x97\xA5\xE6\x9C\xAC Wayloft", font, kBlack, {0, 0, 100, 40}, kAlignCenter | kAlignVCenter);
   EXPECT_GT(inkIn(canvas, {0, 0, 100, 40}, kWhite), 50);
   EXPECT_EQ(canvas.pixel(1, 1), kWhite);
+}
+
+}  // namespace
+
+namespace {
+
+// The Windows families the skins name reach installed fonts that cover every language.
+TEST(Fonts, SkinFamiliesShowEveryLanguage) {
+  installFontAliases();
+  struct Case {
+    const char* family;
+    const char* text;
+  } cases[] = {
+      {"Microsoft YaHei", "\xE5\xAE\x89\xE8\xA3\x85 Install"},               // Chinese
+      {"Microsoft YaHei", "\xE5\xAE\x89\xE8\xA3\x9D"},                       // traditional
+      {"Meiryo UI", "\xE3\x82\xA4\xE3\x83\xB3\xE3\x82\xB9\xE3\x83\x88"},      // Japanese
+      {"batang", "\xEC\x84\xA4\xEC\xB9\x98"},                                // Korean
+      {"Times New Roman", "\xD8\xAA\xD8\xAB\xD8\xA8\xD9\x8A\xD8\xAA"},        // Arabic
+      {"Times New Roman", "\xD0\xA3\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBA\xD0\xB0"},  // Russian
+      {"Times New Roman", "Instala\xC3\xA7\xC3\xA3o"},                        // Portuguese
+      {"Microsoft YaHei", "\xE0\xB8\x95\xE0\xB8\xB4\xE0\xB8\x94\xE0\xB8\x95\xE0\xB8\xB1\xE0\xB9\x89\xE0\xB8\x87"},  // Thai
+      {"Microsoft YaHei", "\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA5\xE0\xA4\xBE\xE0\xA4\xAA\xE0\xA4\xBF\xE0\xA4\xA4"},  // Hindi
+      {"Microsoft YaHei", "Kurulum \xC4\xB0\xC5\x9F"},                       // Turkish
+      {"Microsoft YaHei", "Instalace \xC5\xBE\xC3\xA1\xC4\x8D"},              // Czech
+  };
+  for (const Case& c : cases) {
+    FontTable fonts;
+    FontSpec spec;
+    spec.family = c.family;
+    fonts.setDefault(spec);
+    RichText text = plainRun(c.text);
+    TextLayout layout(text, fonts, TextLook{}, {0, 0, 300, 40});
+    EXPECT_EQ(layout.missingGlyphs(), 0) << c.family << ": " << c.text;
+    EXPECT_GT(layout.size().cx, 0);
+  }
+}
+
+TEST(Fonts, MultiLineCaptionsAreCentredLineByLine) {
+  Bitmap canvas(200, 60);
+  canvas.fill(kWhite);
+  FontSpec font;
+  font.pixelSize = 12;
+  canvas.drawText("a long first line\nx", font, kBlack, {0, 0, 200, 60}, kAlignCenter | kAlignVCenter);
+  // The short second line sits in the middle, not at the left edge.
+  int leftInk = 0, middleInk = 0;
+  for (int y = 31; y < 50; ++y) {
+    for (int x = 0; x < 60; ++x) leftInk += canvas.pixel(x, y) != kWhite;
+    for (int x = 90; x < 110; ++x) middleInk += canvas.pixel(x, y) != kWhite;
+  }
+  EXPECT_EQ(leftInk, 0);
+  EXPECT_GT(middleInk, 0);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ bool initGtk() {
   std::call_once(once, [] {
     // The program formats numbers itself; GTK must not switch the C locale under it.
     gtk_disable_setlocale();
+    // Windows are drawn with Cairo into memory; loading the GL driver for nothing would
+    // cost some 50 MiB and a good part of the start-up. A value the user set is kept.
+    g_setenv("GDK_GL", "disable", FALSE);
     ready = gtk_init_check(nullptr, nullptr);
   });
   return ready;
