@@ -15,6 +15,8 @@
 
 #include "config/configure_labels.h"
 
+struct DownloadInfoQuery;
+
 class CConfigure {
  public:
   static constexpr int kNotLoaded = 1;
@@ -37,6 +39,14 @@ class CConfigure {
   // The last answer text of the update server, from "<Downloader>" to "</Downloader>".
   void storeDownloadInfoXml(std::string text);
   std::optional<std::string> downloadInfoXmlText() const;
+
+  // Asks the update server for the <Downloader> document and stores it; 1 when one was found
+  // in the answer, 0 otherwise (the stored one stays). `sync` names the caller (install thread).
+  int getDownloadInfoXml(bool sync, const DownloadInfoQuery& query);
+  // Maps the stored document onto the record: 1 and loadState 2, or 0 and loadState 1.
+  int parseDownloadInfoXml();
+  // The Download_url of a <Downloader> document in an answer; empty when there is none.
+  static std::string getDownloadUrlFromXml(std::string_view answer);
 
   // Held by whoever fills the record, so that the two loaders never interleave.
   std::unique_lock<std::mutex> lockForLoading() { return std::unique_lock(loadingMutex_); }
