@@ -45,7 +45,7 @@ class ElfCorpus {
   enum class Stamp { Rfc3161, LegacyCountersignature };
 
   fs::path signedWithTimestamp(const std::string& name, const Identity& signer, const Identity& issuer,
-                               long stampDaysFromNow, Stamp stamp = Stamp::Rfc3161) {
+                               long stampDaysFromNow, Stamp stamp = Stamp::Rfc3161, const Identity* tsa = nullptr) {
     const TestIdentities& ids = testIdentities();
     const fs::path file = unsignedElf(name);
     std::vector<std::uint8_t> data;
@@ -61,8 +61,9 @@ class ElfCorpus {
       ADD_FAILURE() << "signing failed";
       return file;
     }
-    EXPECT_TRUE(stamp == Stamp::Rfc3161 ? addTimestamp(signature.get(), *ids.tsa, *ids.ca, time)
-                                        : addLegacyCountersignature(signature.get(), *ids.tsa, time));
+    const Identity& authority = tsa != nullptr ? *tsa : *ids.tsa;
+    EXPECT_TRUE(stamp == Stamp::Rfc3161 ? addTimestamp(signature.get(), authority, *ids.ca, time)
+                                        : addLegacyCountersignature(signature.get(), authority, time));
     EXPECT_TRUE(signtool::writeSignedFile(file.string(), data, signature.get()));
     return file;
   }
@@ -143,6 +144,13 @@ const std::vector<ElfCase>& elfCases() {
          return Subject{corpus.signedWithTimestamp("late", *ids.expiredLeaf, *ids.ca, -10), ids.roots};
        },
        status::kExpired, status::kExpired},
+      {"TimestampOutlivesItsAuthoritysCertificate",
+       [](ElfCorpus& corpus, auto& ids) {
+         return Subject{corpus.signedWithTimestamp("stamped-retired", *ids.expiredLeaf, *ids.ca, -100,
+                                                   ElfCorpus::Stamp::Rfc3161, ids.expiredTsa.get()),
+                        ids.roots};
+       },
+       status::kSuccess, status::kSuccess},
       {"ExpiredLeafLegacyCountersignedWithinValidity",
        [](ElfCorpus& corpus, auto& ids) {
          return Subject{corpus.signedWithTimestamp("countersigned", *ids.expiredLeaf, *ids.ca, -100,

@@ -19,6 +19,7 @@ const TestIdentities& testIdentities() {
         dir, {"Expired Signer", Usage::CodeSigning, ids->ca.get(), kExpiredLeafFromDays, kExpiredLeafUntilDays});
     ids->revokedLeaf = makeIdentity(dir, {"Revoked Signer", Usage::CodeSigning, ids->ca.get()});
     ids->tsa = makeIdentity(dir, {"Time Stamper", Usage::TimeStamping, ids->ca.get(), -1000, 1000});
+    ids->expiredTsa = makeIdentity(dir, {"Retired Time Stamper", Usage::TimeStamping, ids->ca.get(), -1000, -20});
     ids->otherCa = makeIdentity(dir, {"Other Root CA", Usage::CertificateAuthority, nullptr, -2000, 3650});
     ids->otherLeaf = makeIdentity(dir, {"Other Signer", Usage::CodeSigning, ids->otherCa.get()});
     ids->roots = dir / "roots.pem";

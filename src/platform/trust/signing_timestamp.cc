@@ -43,21 +43,25 @@ std::optional<std::time_t> timeFromToken(const ASN1_STRING* der, PKCS7* signedDa
   Pkcs7Ptr token(d2i_PKCS7(nullptr, &cursor, der->length));
   if (!token || !PKCS7_type_is_signed(token.get()) || !trust.store) return std::nullopt;
   TsTokenInfoPtr info(PKCS7_to_TS_TST_INFO(token.get()));
-  if (!info) return std::nullopt;
+  const std::optional<std::time_t> stampTime = info ? toTime(TS_TST_INFO_get_time(info.get())) : std::nullopt;
+  if (!stampTime) return std::nullopt;
 
   TsVerifyContextPtr context(TS_VERIFY_CTX_new());
-  BIO* data = BIO_new_mem_buf(signer->enc_digest->data, signer->enc_digest->length);
-  if (!context || data == nullptr || !X509_STORE_up_ref(trust.store.get())) {
-    BIO_free(data);
-    return std::nullopt;
-  }
+  BioPtr data(BIO_new_mem_buf(signer->enc_digest->data, signer->enc_digest->length));
+  if (!context || !data || !X509_STORE_up_ref(trust.store.get())) return std::nullopt;
   // The context takes ownership of the data, the store reference and the certificates.
   TS_VERIFY_CTX_set_flags(context.get(), TS_VFY_VERSION | TS_VFY_SIGNATURE | TS_VFY_DATA);
-  TS_VERIFY_CTX_set_data(context.get(), data);
+  TS_VERIFY_CTX_set_data(context.get(), data.release());
   TS_VERIFY_CTX_set_store(context.get(), trust.store.get());
   TS_VERIFY_CTS_set_certs(context.get(), copyOf(signedData->d.sign->cert).release());
-  if (TS_RESP_verify_token(context.get(), token.get()) != 1) return std::nullopt;
-  return toTime(TS_TST_INFO_get_time(info.get()));
+
+  // The authority's chain is judged when it stamped, like the legacy form's: a stamp outlives
+  // its authority's certificate. The store is this call's own; its time is reset at once.
+  X509_VERIFY_PARAM* storeParameters = X509_STORE_get0_param(trust.store.get());
+  X509_VERIFY_PARAM_set_time(storeParameters, *stampTime);
+  const bool verified = TS_RESP_verify_token(context.get(), token.get()) == 1;
+  X509_VERIFY_PARAM_clear_flags(storeParameters, X509_V_FLAG_USE_CHECK_TIME);
+  return verified ? stampTime : std::nullopt;
 }
 
 std::vector<unsigned char> digestOf(const EVP_MD* md, const ASN1_OCTET_STRING* bytes) {

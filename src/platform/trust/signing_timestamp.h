@@ -1,7 +1,7 @@
 // The signing time a countersignature proves: an RFC 3161 time-stamp token (as Authenticode
 // carries it, or as the standard signer attribute) or the legacy PKCS#9 countersignature.
 // Only a countersignature over this signer's signature whose signer chains to the trust
-// roots as a time-stamping authority counts. Any thread.
+// roots as a time-stamping authority, at the time it stamped, counts. Any thread.
 #pragma once
 
 #include <ctime>
