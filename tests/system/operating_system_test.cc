@@ -67,7 +67,8 @@ TEST(OperatingSystem, LinuxAnswersWithTheDistributionsName) {
 TEST(OperatingSystem, BitnessFollowsTheKernel) {
   utsname system{};
   ASSERT_EQ(uname(&system), 0);
-  const bool sixtyFour = std::string(system.machine) == "x86_64" || std::string(system.machine) == "aarch64";
+  const std::string machine = system.machine;
+  const bool sixtyFour = machine.find("64") != std::string::npos || machine == "s390x";
   EXPECT_EQ(isWow64(), sixtyFour);
   EXPECT_EQ(osDescription(), webLogWindowsName() + (sixtyFour ? " x64" : " x32"));
 }
