@@ -8,7 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # libraries the installer links
   libcurl4-openssl-dev libssl-dev zlib1g-dev libminizip-dev libtinyxml2-dev libjsoncpp-dev
-  libeasyloggingpp-dev libsqlite3-dev libgtk-3-dev
+  libeasyloggingpp-dev libsqlite3-dev libgtk-3-dev libx11-dev libxrandr-dev
+  gsettings-desktop-schemas libglib2.0-bin
   # stand-in services, tests and benchmarks
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth nginx aria2 osslsigncode curl openssl procps
