@@ -70,7 +70,7 @@ Canvas background(bool complete) {
 Canvas heroLogo() {
   constexpr double kTile = 72, kLeft = 8, kTop = 6;
   Canvas c(88, 88);
-  c.shadow([](cairo_t* cr) { roundedRect(cr, kLeft, kTop, kTile, kTile, 18); }, rgb(0x101840), 10, 0, 4);
+  c.shadow([](cairo_t* cr) { roundedRect(cr, kLeft, kTop, kTile, kTile, 18); }, rgb(0x101840), 0.30, 10, 0, 4);
   cairo_t* cr = c.cr();
   roundedRect(cr, kLeft, kTop, kTile, kTile, 18);
   setColor(cr, palette::kWhite);
@@ -98,7 +98,7 @@ Canvas brandTile(int size) {
 // The launch-hint window: a white card with a soft shadow on a transparent window.
 Canvas waitingCard() {
   Canvas c(320, 320);
-  c.shadow([](cairo_t* cr) { roundedRect(cr, 12, 12, 296, 296, 18); }, rgb(0x101840), 14, 0, 4);
+  c.shadow([](cairo_t* cr) { roundedRect(cr, 12, 12, 296, 296, 18); }, rgb(0x101840), 0.16, 14, 0, 4);
   cairo_t* cr = c.cr();
   roundedRect(cr, 12, 12, 296, 296, 18);
   setColor(cr, palette::kWhite);

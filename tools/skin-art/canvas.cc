@@ -73,7 +73,8 @@ bool Canvas::writePng(const std::filesystem::path& path) const {
   return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
-void Canvas::shadow(const std::function<void(cairo_t*)>& shape, Color color, double blur, double dx, double dy) {
+void Canvas::shadow(const std::function<void(cairo_t*)>& shape, Color color, double opacity, double blur, double dx,
+                    double dy) {
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width_, height_);
   cairo_t* m = cairo_create(mask);
   cairo_translate(m, dx, dy);
@@ -94,7 +95,7 @@ void Canvas::shadow(const std::function<void(cairo_t*)>& shape, Color color, dou
       data[y * stride + x] = static_cast<unsigned char>(std::clamp(alpha[static_cast<std::size_t>(y * width_ + x)], 0.0, 255.0));
   cairo_surface_mark_dirty(mask);
 
-  setColor(cr_, color);
+  setColor(cr_, color, opacity);
   cairo_mask_surface(cr_, mask, 0, 0);
   cairo_surface_destroy(mask);
 }

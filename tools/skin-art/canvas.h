@@ -30,8 +30,8 @@ class Canvas {
   std::uint32_t pixel(int x, int y) const;
   bool writePng(const std::filesystem::path& path) const;
 
-  // Paints what `shape` fills as a blurred shadow of `color`, moved by (dx, dy).
-  void shadow(const std::function<void(cairo_t*)>& shape, Color color, double blur, double dx, double dy);
+  // Paints what `shape` fills as a blurred shadow of `color` at `opacity`, moved by (dx, dy).
+  void shadow(const std::function<void(cairo_t*)>& shape, Color color, double opacity, double blur, double dx, double dy);
 
  private:
   int width_;

@@ -28,7 +28,7 @@ void backdrop(cairo_t* cr) {
 
 // A floating white card with a soft shadow.
 void card(Canvas& c, double x, double y, double w, double h, double r) {
-  c.shadow([=](cairo_t* cr) { roundedRect(cr, x, y, w, h, r); }, rgb(0x1B2559), 12, 0, 5);
+  c.shadow([=](cairo_t* cr) { roundedRect(cr, x, y, w, h, r); }, rgb(0x1B2559), 0.16, 12, 0, 5);
   roundedRect(c.cr(), x, y, w, h, r);
   setColor(c.cr(), palette::kWhite);
   cairo_fill(c.cr());
@@ -74,7 +74,7 @@ Canvas welcome() {
   brandBar(cr, 270, 246, 120, 8);
   bar(cr, 398, 246, 46, 8, palette::kTrack);
   // a small tick badge: ready
-  c.shadow([](cairo_t* s) { cairo_arc(s, 452, 152, 16, 0, 2 * M_PI); }, rgb(0x1B2559), 8, 0, 3);
+  c.shadow([](cairo_t* s) { cairo_arc(s, 452, 152, 16, 0, 2 * M_PI); }, rgb(0x1B2559), 0.25, 8, 0, 3);
   cairo_arc(cr, 452, 152, 16, 0, 2 * M_PI);
   setColor(cr, palette::kSuccess);
   cairo_fill(cr);

@@ -1,0 +1,82 @@
+// wayloft-skin-review <folder> [language ...]: renders every page of the main window, every
+// message box and the launch-hint window of the linked skin, headless, to
+// <folder>/<language>/<scene>.png, by default in English, Japanese, Chinese, Arabic, Hindi,
+// Thai, Russian and Czech. Texts that do not fit their controls and characters without a
+// glyph are listed; either makes the exit code 1.
+#include <filesystem>
+#include <iostream>
+
+#include "log/log.h"
+#include "review_scenes.h"
+#include "skinkit/application.h"
+#include "text_checks.h"
+#include "wayloft_skin_zip.h"
+
+namespace {
+
+using namespace skinreview;
+
+int problems = 0;
+
+void report(skinkit::Window& window, const std::filesystem::path& png) {
+  for (const TextProblem& p : textsThatDoNotFit(window)) {
+    std::cout << png.string() << ": " << p.control << " \"" << p.text << "\" " << p.what << '\n';
+    ++problems;
+  }
+  if (!window.savePng(png)) {
+    std::cerr << "cannot write " << png << '\n';
+    ++problems;
+  }
+}
+
+void reviewLanguage(skinkit::Application& app, const Language& language, const std::filesystem::path& folder) {
+  auto probe = std::make_unique<SkinWindow>(app, "MessageBox.xml");
+  probe->create(nullptr, "probe");
+  std::optional<LanguageTexts> texts = LanguageTexts::load(*probe->paintManager().source(), language.file());
+  if (!texts) {
+    std::cout << language.file() << ": missing or malformed\n";
+    ++problems;
+    return;
+  }
+  for (const auto& [page, list] : {std::pair{"install_page", &texts->page("install_page")},
+                                   std::pair{"message_page", &texts->page("message_page")}}) {
+    for (const auto& [key, text] : *list) {
+      if (int unknown = unknownGlyphs(text, "Microsoft YaHei", 13, false)) {
+        std::cout << language.file() << ": " << page << "/" << key << " has " << unknown << " characters without a glyph\n";
+        ++problems;
+      }
+    }
+  }
+  std::filesystem::create_directories(folder);
+  for (const MainSceneInfo& scene : mainScenes()) {
+    report(*makeMainWindow(app, scene.scene, language, *texts), folder / (std::string(scene.name) + ".png"));
+  }
+  for (const MessageKind& kind : messageKinds()) {
+    report(*makeMessageBox(app, kind.kind, *texts), folder / ("message_" + std::to_string(kind.kind) + ".png"));
+  }
+  report(*makeMessageBox(app, kLinkBoxKind, *texts), folder / ("message_" + std::to_string(kLinkBoxKind) + ".png"));
+  report(*makeLaunchHint(app, "Wayloft", 7), folder / "launch_hint.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: wayloft-skin-review <folder> [language ...]\n";
+    return 2;
+  }
+  std::vector<std::string> wanted(argv + 2, argv + argc);
+  if (wanted.empty()) wanted = {"english", "japanese", "chinese", "arabic", "hindi", "thai", "russian", "czech"};
+  skinkit::Application app(skinkit::Backend::Headless);
+  app.addZipResource(kSkinResource, wayloft_skin_zip());
+  for (const std::string& name : wanted) {
+    const Language* language = findLanguage(name);
+    if (!language) {
+      std::cerr << "unknown language " << name << '\n';
+      return 2;
+    }
+    reviewLanguage(app, *language, std::filesystem::path(argv[1]) / name);
+  }
+  std::cout << (problems ? std::to_string(problems) + " problems" : std::string("no problems")) << " in " << argv[1] << '\n';
+  return problems ? 1 : 0;
+}
