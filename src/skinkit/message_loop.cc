@@ -58,6 +58,10 @@ MessageLoop::~MessageLoop() {
     g_source_destroy(source);
     g_source_unref(source);
   }
+  for (GSource* source : delayed_) {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
   g_source_destroy(taskSource_);
   g_source_unref(taskSource_);
   std::deque<std::function<void()>> dropped;
@@ -133,7 +137,12 @@ void MessageLoop::postDelayed(unsigned delayMs, std::function<void()> task) {
   GSource* source = g_timeout_source_new(delayMs);
   g_source_set_callback(source, &fireTimer, new TimerData{std::move(task), true}, &deleteTimer);
   g_source_attach(source, context_);
-  g_source_unref(source);
+  std::erase_if(delayed_, [](GSource* done) {
+    if (!g_source_is_destroyed(done)) return false;
+    g_source_unref(done);
+    return true;
+  });
+  delayed_.push_back(source);
 }
 
 }  // namespace skinkit

@@ -15,6 +15,7 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 typedef struct _GMainContext GMainContext;
 typedef struct _GSource GSource;
@@ -119,6 +120,7 @@ class MessageLoop {
   std::atomic<bool> quit_{false};
   unsigned nextTimer_ = 1;
   std::map<unsigned, GSource*> timers_;
+  std::vector<GSource*> delayed_;  // one-shot sources, removed with the loop
 };
 
 }  // namespace skinkit

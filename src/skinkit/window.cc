@@ -137,6 +137,11 @@ void Window::resizeClient(int width, int height) {
   layout();
 }
 
+std::optional<std::string> Window::controlText(std::string_view name) const {
+  if (const Control* control = findControl(name)) return control->text();
+  return std::nullopt;
+}
+
 Rect Window::frame() const { return backend_ ? backend_->frame() : Rect{}; }
 
 int Window::showModal() {

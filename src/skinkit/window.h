@@ -63,6 +63,9 @@ class Window : private WindowEvents, private NotifySink {
   int showModal();
 
   Control* findControl(std::string_view name) const { return manager_.findControl(name); }
+  // The text of the named control as the layout or the program set it, markup included;
+  // nothing when there is no such control (what a reader of the skin's labels asks).
+  std::optional<std::string> controlText(std::string_view name) const;
   template <class T>
   T* find(std::string_view name) const {
     return dynamic_cast<T*>(findControl(name));

@@ -8,6 +8,7 @@
 #include "skinkit/controls/option.h"
 #include "skinkit/controls/progress.h"
 #include "skinkit/zip_archive.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -133,6 +134,30 @@ TEST_F(LayoutTest, LayoutFromTextWithDeepIncludesStops) {
   auto tree = LayoutBuilder(manager).build("Self.xml");
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->name(), "loop");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, RepeatedIncludesAndChildLayouts) {
+  RecordingWindow window(app, "Nested.xml");
+  ASSERT_TRUE(window.create(nullptr, "Nested"));
+  auto* row = window.find<HorizontalLayout>("row");
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->count(), 4);
+  EXPECT_EQ(row->childAt(2)->pos(), (Rect{20, 0, 30, 100}));
+  // The child layout holds the other file's tree, whose Window element only adds resources.
+  EXPECT_EQ(window.findControl("child")->pos(), (Rect{30, 0, 200, 100}));
+  EXPECT_EQ(window.controlText("btn_yes").value_or(""), "Yes");
+  EXPECT_FALSE(window.controlText("nothing"));
+}
+
+TEST_F(LayoutTest, BackendSettingChoosesHeadless) {
+  testing_support::ScopedEnvironment env;
+  env.set("WAYLOFT_UI_BACKEND", "headless");
+  Application headless;
+  EXPECT_EQ(headless.backend(), Backend::Headless);
 }
 
 }  // namespace
