@@ -74,9 +74,7 @@ TEST_F(DownloadHostTest, UnknownPathsAndMethodsAreClearErrors) {
 }
 
 stage::StageOptions withDataFolder(const std::filesystem::path& folder) {
-  stage::StageOptions options;
-  options.dataDir = folder;
-  return options;
+  return optionsWith([&folder](stage::StageOptions& options) { options.dataDir = folder; });
 }
 
 // Filled before the stage starts, since the stage reads the catalog at start.

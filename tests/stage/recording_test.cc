@@ -34,15 +34,9 @@ struct RecordFile {
   std::filesystem::path path = folder / "requests.jsonl";
 };
 
-stage::StageOptions recordingTo(const std::filesystem::path& file) {
-  stage::StageOptions options;
-  options.recordFile = file;
-  return options;
-}
-
 class RecordingTest : protected RecordFile, public StageTest {
  protected:
-  RecordingTest() : StageTest(recordingTo(path)) {}
+  RecordingTest() : StageTest(optionsWith([this](stage::StageOptions& options) { options.recordFile = path; })) {}
 
   HttpResult postReport() {
     HttpRequest report = to("collector", "/collector?src=test&name=a%20b");

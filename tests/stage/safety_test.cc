@@ -30,15 +30,9 @@ struct FolderWithOutside {
   std::filesystem::path outside = top.path();
 };
 
-stage::StageOptions servingFolder(const std::filesystem::path& root) {
-  stage::StageOptions options;
-  options.dataDir = root;
-  return options;
-}
-
 class SafetyTest : protected FolderWithOutside, public StageTest {
  protected:
-  SafetyTest() : StageTest(servingFolder(root)) {}
+  SafetyTest() : StageTest(optionsWith([this](stage::StageOptions& options) { options.dataDir = root; })) {}
 
   std::string rawExchange(const std::string& bytes) {
     RawConnection connection(stage_.port("http"));

@@ -31,6 +31,14 @@ class StageTest : public ::testing::Test {
   stage::Stage stage_;
 };
 
+// Default options with one change, for fixtures that need a data folder, a record file, ...
+template <typename Change>
+stage::StageOptions optionsWith(Change change) {
+  stage::StageOptions options;
+  change(options);
+  return options;
+}
+
 inline std::string pattern(std::uint64_t seed, std::uint64_t offset, std::size_t length) {
   std::string bytes(length, '\0');
   stage::fillPattern(seed, offset, bytes);

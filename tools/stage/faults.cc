@@ -2,11 +2,6 @@
 
 namespace stage {
 
-bool Faults::any() const {
-  return throttleBytesPerSecond != 0 || stallAfterBytes || dropAfterBytes || rangeTotalOffset != 0 ||
-         ignoreRange || status != 0 || headerDelay.count() > 0 || redirectLoop;
-}
-
 void FaultBoard::set(const std::string& path, const Faults& faults) {
   std::lock_guard lock(mutex_);
   byPath_[path] = faults;
@@ -25,16 +20,15 @@ void FaultBoard::clearAll() {
   changed();
 }
 
-const Faults* FaultBoard::find(const std::string& path) const {
-  auto found = byPath_.find(path);
-  if (found == byPath_.end()) found = byPath_.find(kEveryPath);
-  return found == byPath_.end() ? nullptr : &found->second;
+template <typename Map>
+auto FaultBoard::entry(Map& byPath, const std::string& path) {
+  const auto found = byPath.find(path);
+  return found != byPath.end() ? found : byPath.find(kEveryPath);
 }
 
 Faults FaultBoard::take(const std::string& path) {
   std::lock_guard lock(mutex_);
-  auto found = byPath_.find(path);
-  if (found == byPath_.end()) found = byPath_.find(kEveryPath);
+  const auto found = entry(byPath_, path);
   if (found == byPath_.end()) return {};
   Faults faults = found->second;
   // Running out is not a change a response in flight must follow: it keeps what it took.
@@ -44,8 +38,8 @@ Faults FaultBoard::take(const std::string& path) {
 
 Faults FaultBoard::current(const std::string& path) const {
   std::lock_guard lock(mutex_);
-  const Faults* faults = find(path);
-  return faults ? *faults : Faults{};
+  const auto found = entry(byPath_, path);
+  return found == byPath_.end() ? Faults{} : found->second;
 }
 
 std::uint64_t FaultBoard::generation() const {

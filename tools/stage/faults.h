@@ -23,8 +23,6 @@ struct Faults {
   std::chrono::milliseconds headerDelay{0};      // wait before the status line
   bool redirectLoop = false;                     // redirect to the same URL again
   int times = 0;                                 // requests they apply to; 0: until changed
-
-  bool any() const;
 };
 
 inline constexpr const char* kEveryPath = "*";
@@ -55,7 +53,9 @@ class FaultBoard {
   bool shuttingDown() const;
 
  private:
-  const Faults* find(const std::string& path) const;
+  // The path's own entry, else the one for every path, else end.
+  template <typename Map>
+  static auto entry(Map& byPath, const std::string& path);
   void changed();
 
   mutable std::mutex mutex_;
