@@ -5,12 +5,13 @@
 #include "../config/log_capture.h"
 #include "config/configure.h"
 #include "stage/stage.h"
-#include "stage_text_fetch.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "workflow/async_download_info.h"
 #include "workflow/cross_end_check.h"
+#include "workflow/libcurl_text_fetch.h"
 #include "workflow/sub_program_info.h"
+#include "workflow/verification_alert.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class BackgroundQueriesTest : public ::testing::Test {
     for (const auto& line : stage_.environment()) env_.set(line.name, line.value);
   }
 
-  TextFetch fetch() const { return stageTextFetch(stage_.tls().caFile.string()); }
+  TextFetch fetch() const { return libcurlTextFetch(false); }
 
   void answerDownloader(const std::string& key, const std::string& downloadUrl) {
     stage_.setDownloader(key, {DownloaderAnswer::Kind::Document, 200, {{"Download_url", downloadUrl}}, "", ""});
@@ -147,6 +148,29 @@ TEST_F(BackgroundQueriesTest, CrossEndStatusDecidesTheTracking) {
   std::atomic<bool> enabled = true;
   VerifyCrossEndIdThreadFunc({"/opt/x/w_a1b2.exe", folder_.path(), 336, &enabled, fetch(), std::chrono::milliseconds(0)});
   EXPECT_TRUE(enabled);
+}
+
+TEST_F(BackgroundQueriesTest, VerificationAlertNamesTheFailedChecks) {
+  struct Case {
+    bool md5Failed, signatureFailed;
+    std::string body;
+  } cases[] = {
+      {true, true, "pid=327&type=2&exception_code=MD5_Hash_Check_Fail_Cfg1"},
+      {true, false, "pid=327&type=2&exception_code=MD5_Check_Fail_Cfg1"},
+      {false, true, "pid=327&type=2&exception_code=Hash_Check_Fail_Cfg1"},
+  };
+  for (const Case& c : cases) {
+    stage_.clearRequests();
+    LogCapture log;
+    EXPECT_EQ(sendVerificationAlert(327, 1, c.md5Failed, c.signatureFailed), 0);
+    const auto alerts = stage_.requestsTo("/api/exception/send");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].method, "POST");
+    EXPECT_EQ(alerts[0].body, c.body);
+    EXPECT_EQ(log.messages().back(),
+              " Send error report: " + c.body + ", response is {\"status\":200,\"message\":\"ok\"}, return 0");
+  }
+  EXPECT_EQ(verificationAlertBody(327, 2, false, false), "");
 }
 
 TEST(CrossEndId, FromTheProgramsFileName) {
