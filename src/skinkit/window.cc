@@ -94,6 +94,11 @@ void Window::finish() {
   onFinalMessage();  // may delete this
 }
 
+void Window::setIcon(const std::string& image) {
+  const Bitmap* picture = manager_.image(image);
+  if (backend_ && picture) backend_->setIcon(*picture);
+}
+
 void Window::show(bool takeFocus) {
   if (!backend_) return;
   backend_->show(takeFocus);

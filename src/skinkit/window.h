@@ -47,6 +47,8 @@ class Window : private WindowEvents, private NotifySink {
   void close(int result = 0);
   bool isClosing() const { return closing_; }
 
+  // The window's icon: a picture of the skin or a registered name.
+  void setIcon(const std::string& image);
   void show(bool takeFocus = true);
   void hide();
   bool isVisible() const;

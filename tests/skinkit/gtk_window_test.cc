@@ -7,6 +7,7 @@
 
 #include "sample_windows.h"
 #include "skinkit/backend/gtk_backend.h"
+#include "skinkit/container.h"
 #include "xvfb_display.h"
 
 namespace {
@@ -54,6 +55,25 @@ TEST(GtkWindow, ButtonClickedThroughTheDisplayNotifies) {
   app.loop().runUntil([&] { return timedOut || !window.clicks.empty(); });
   EXPECT_EQ(window.clicks, (std::vector<std::string>{"ok_btn"}));
   EXPECT_EQ(window.frameBitmap().pixel(375, 15), 0xFFFF0000u);
+
+  // An edit gets a native entry while it is typed in; Enter ends it and the text lands.
+  window.find<TabLayout>("pages")->selectItem(1);
+  app.loop().runPending();
+  Point edit = window.findControl("path_edit")->pos().center();
+  XTestFakeMotionEvent(x, -1, originX + edit.x, originY + edit.y, CurrentTime);
+  XTestFakeButtonEvent(x, 1, True, CurrentTime);
+  XTestFakeButtonEvent(x, 1, False, CurrentTime);
+  XFlush(x);
+  bool focused = false;
+  app.loop().postDelayed(300, [&] { focused = true; });
+  app.loop().runUntil([&] { return focused; });
+  for (KeySym key : {XK_End, XK_slash, XK_x, XK_Return}) {
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, key), True, CurrentTime);
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, key), False, CurrentTime);
+  }
+  XFlush(x);
+  app.loop().runUntil([&] { return timedOut || window.controlText("path_edit") != "/opt/corvane"; });
+  EXPECT_EQ(window.controlText("path_edit").value_or(""), "/opt/corvane/x");
 
   // The system close (Alt+F4 or the window manager) goes through the window's handler.
   window.sendSysCommand(SysCommand::Close);

@@ -175,6 +175,14 @@ TEST_F(WindowInputTest, CentreAndResizeKeepTheWindowOnScreen) {
   EXPECT_EQ(window.frame(), (Rect{frame.left, frame.top, frame.left + 300, frame.top + 200}));
 }
 
+TEST_F(WindowInputTest, TitleAndIconReachTheBackend) {
+  EXPECT_EQ(backend().title(), "Sample");
+  window.setIcon("pics/blue.png");
+  EXPECT_EQ(backend().icon().width(), 2);
+  window.setIcon("pics/none.png");  // logged; the icon stays
+  EXPECT_EQ(backend().icon().width(), 2);
+}
+
 TEST_F(WindowInputTest, FolderPickerAnswersAsTheTestSays) {
   EXPECT_FALSE(window.pickFolder("Choose"));
   app.setFolderPickerAnswerForTesting("/srv/apps");

@@ -181,6 +181,14 @@ void GtkBackend::setTitle(const std::string& title) {
   if (window_) gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
 }
 
+void GtkBackend::setIcon(const Bitmap& icon) {
+  if (!window_ || icon.empty()) return;
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(icon.surface(), 0, 0, icon.width(), icon.height());
+  if (!pixbuf) return;
+  gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+  g_object_unref(pixbuf);
+}
+
 void GtkBackend::show(bool takeFocus) {
   if (!window_) return;
   gtk_window_move(GTK_WINDOW(window_), frame_.left, frame_.top);

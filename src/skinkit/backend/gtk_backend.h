@@ -21,6 +21,7 @@ class GtkBackend final : public WindowBackend {
   void create(const std::string& title, Rect frame, WindowBackend* owner, bool layered) override;
   void destroy() override;
   void setTitle(const std::string& title) override;
+  void setIcon(const Bitmap& icon) override;
   void show(bool takeFocus) override;
   void hide() override;
   bool isVisible() const override;

@@ -14,6 +14,7 @@ class HeadlessBackend final : public WindowBackend {
   void create(const std::string& title, Rect frame, WindowBackend* owner, bool layered) override;
   void destroy() override { created_ = false; visible_ = false; }
   void setTitle(const std::string& title) override { title_ = title; }
+  void setIcon(const Bitmap& icon) override { icon_ = icon; }
   void show(bool) override { visible_ = true; minimized_ = false; }
   void hide() override { visible_ = false; }
   bool isVisible() const override { return visible_; }
@@ -35,6 +36,7 @@ class HeadlessBackend final : public WindowBackend {
   std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) override;
 
   const std::string& title() const { return title_; }
+  const Bitmap& icon() const { return icon_; }
   bool inputEnabled() const { return inputEnabled_; }
   bool isModal() const { return modal_; }
   int presentedFrames() const { return presented_; }
@@ -49,6 +51,7 @@ class HeadlessBackend final : public WindowBackend {
 
  private:
   std::string title_;
+  Bitmap icon_;
   Rect frame_;
   bool created_ = false;
   bool visible_ = false;

@@ -40,6 +40,8 @@ class WindowBackend {
   virtual void create(const std::string& title, Rect frame, WindowBackend* owner, bool layered) = 0;
   virtual void destroy() = 0;
   virtual void setTitle(const std::string& title) = 0;
+  // The picture the desktop shows for the window (task bar, switcher).
+  virtual void setIcon(const Bitmap& icon) = 0;
   virtual void show(bool takeFocus) = 0;
   virtual void hide() = 0;
   virtual bool isVisible() const = 0;
