@@ -1,5 +1,5 @@
-// A text GET for the background queries' tests: the stage's test client trusting its CA,
-// following redirects, the body whatever the status.
+// A text GET for the download-information tests: the stage's test client trusting its CA,
+// following redirects, the body whatever the status (as the engine's getUrlContent does).
 #pragma once
 
 #include <string>
