@@ -47,6 +47,7 @@ bool Window::create(Window* owner, const std::string& title, Rect frame) {
   manager_.setRoot(std::move(root));
   backend_ = app_.createBackend(*this);
   backend_->create(title, frame, owner ? owner->backend() : nullptr, info_.layered);
+  backend_->setRoundCorner(info_.roundCorner);
   layout();
   onCreated();
   Notification init;

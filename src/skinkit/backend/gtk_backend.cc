@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace skinkit {
@@ -189,6 +191,30 @@ void GtkBackend::setIcon(const Bitmap& icon) {
   g_object_unref(pixbuf);
 }
 
+void GtkBackend::setRoundCorner(Size round) {
+  round_ = round;
+  applyShape();
+}
+
+// The window keeps every pixel but those outside the quarter ellipses at its corners.
+void GtkBackend::applyShape() {
+  if (!window_ || round_.cx <= 0 || round_.cy <= 0) return;
+  const int w = frame_.width(), h = frame_.height();
+  const double rx = std::min(round_.cx, w / 2) / 2.0, ry = std::min(round_.cy, h / 2) / 2.0;
+  cairo_rectangle_int_t whole{0, 0, w, h};
+  cairo_region_t* region = cairo_region_create_rectangle(&whole);
+  for (int y = 0; y < static_cast<int>(std::ceil(ry)); ++y) {
+    const double dy = (ry - y - 0.5) / ry;
+    const int cut = static_cast<int>(std::lround(rx * (1 - std::sqrt(std::max(0.0, 1 - dy * dy)))));
+    if (cut <= 0) continue;
+    for (cairo_rectangle_int_t corner : {cairo_rectangle_int_t{0, y, cut, 1}, {w - cut, y, cut, 1},
+                                         {0, h - 1 - y, cut, 1}, {w - cut, h - 1 - y, cut, 1}})
+      cairo_region_subtract_rectangle(region, &corner);
+  }
+  gtk_widget_shape_combine_region(window_, region);
+  cairo_region_destroy(region);
+}
+
 void GtkBackend::show(bool takeFocus) {
   if (!window_) return;
   gtk_window_move(GTK_WINDOW(window_), frame_.left, frame_.top);
@@ -221,6 +247,7 @@ void GtkBackend::setFrame(Rect frame) {
   gtk_widget_set_size_request(canvas_, frame.width(), frame.height());
   gtk_window_resize(GTK_WINDOW(window_), frame.width(), frame.height());
   gtk_window_move(GTK_WINDOW(window_), frame.left, frame.top);
+  applyShape();
 }
 
 Rect GtkBackend::frame() const { return frame_; }
@@ -279,14 +306,16 @@ void GtkBackend::endTextEntry() {
   entry_ = nullptr;
   std::string text = gtk_entry_get_text(GTK_ENTRY(entry));
   g_signal_handlers_disconnect_by_data(entry, this);
-  // Not destroyed inside its own signal: hidden now, freed when the loop is idle.
+  // Not destroyed inside its own signal: hidden now, freed when the loop is idle (held by a
+  // reference in case the window goes first).
   gtk_widget_hide(entry);
   g_idle_add(
       [](gpointer w) -> gboolean {
         gtk_widget_destroy(GTK_WIDGET(w));
+        g_object_unref(w);
         return G_SOURCE_REMOVE;
       },
-      entry);
+      g_object_ref(entry));
   auto commit = std::move(commit_);
   commit_ = nullptr;
   if (commit) commit(std::move(text));

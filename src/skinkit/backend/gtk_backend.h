@@ -22,6 +22,7 @@ class GtkBackend final : public WindowBackend {
   void destroy() override;
   void setTitle(const std::string& title) override;
   void setIcon(const Bitmap& icon) override;
+  void setRoundCorner(Size round) override;
   void show(bool takeFocus) override;
   void hide() override;
   bool isVisible() const override;
@@ -61,6 +62,8 @@ class GtkBackend final : public WindowBackend {
   std::function<void(int)> chosen_;
   Bitmap shown_;
   Rect frame_;
+  Size round_;
+  void applyShape();
   bool inputEnabled_ = true;
   bool minimized_ = false;
   unsigned lastButtonTimeRaw_ = 0;

@@ -15,6 +15,7 @@ class HeadlessBackend final : public WindowBackend {
   void destroy() override { created_ = false; visible_ = false; }
   void setTitle(const std::string& title) override { title_ = title; }
   void setIcon(const Bitmap& icon) override { icon_ = icon; }
+  void setRoundCorner(Size) override {}
   void show(bool) override { visible_ = true; minimized_ = false; }
   void hide() override { visible_ = false; }
   bool isVisible() const override { return visible_; }

@@ -42,6 +42,8 @@ class WindowBackend {
   virtual void setTitle(const std::string& title) = 0;
   // The picture the desktop shows for the window (task bar, switcher).
   virtual void setIcon(const Bitmap& icon) = 0;
+  // Cuts the window's corners round (the layout's "roundcorner"); kept across resizes.
+  virtual void setRoundCorner(Size round) = 0;
   virtual void show(bool takeFocus) = 0;
   virtual void hide() = 0;
   virtual bool isVisible() const = 0;
