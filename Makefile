@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 600
 FUZZERS := pe_image appended_signature
 RELEASE_DIR := build/release
 
-.PHONY: all deps build test fuzz clean
+.PHONY: all deps build test fuzz bench clean
 
 all: build
 
@@ -38,6 +38,10 @@ fuzz: deps
 	  $(FUZZ_DIR)/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
 	    -print_final_stats=1 $(FUZZ_DIR)/corpus/$$f fuzz/seeds/$$f || exit 1; \
 	done
+
+# The download engine side by side with curl and aria2c on a local nginx (never part of `test`).
+bench: deps
+	bench/download/run.sh
 
 clean:
 	rm -rf build

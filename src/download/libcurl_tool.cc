@@ -13,6 +13,9 @@ namespace {
 // Fewer, larger body callbacks: one lock, one positioned write per 256 KiB at most.
 constexpr long kReceiveBufferSize = 256 * 1024;
 constexpr long kMaxRedirects = 5;
+// Idle connections a shared cache keeps: libcurl's default of 5 would close most of the
+// ten workers' connections as soon as they are returned.
+constexpr long kSharedIdleConnections = 32;
 constexpr long kPostConnectTimeoutSeconds = 8;
 constexpr long kPostTimeoutSeconds = 10;
 
@@ -43,6 +46,7 @@ CLibcurlTool::CLibcurlTool(CurlShare* share, const DownloadTimings& timings)
     : handle_(curl_easy_init()), timings_(timings) {
   if (handle_ != nullptr && share != nullptr && share->handle() != nullptr) {
     curl_easy_setopt(handle_, CURLOPT_SHARE, share->handle());
+    curl_easy_setopt(handle_, CURLOPT_MAXCONNECTS, kSharedIdleConnections);
   }
 }
 

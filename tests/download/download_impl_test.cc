@@ -150,6 +150,7 @@ TEST_F(SuperDownload, GivesUpOnAStalledDownloadAfterReportingItOnce) {
   stage::Faults stall;
   stall.stallAfterBytes = 0;
   stage_.setFaults("/setup.exe", stall);
+  timings_.requestTimeout = std::chrono::milliseconds(1000);
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), -3);
   EXPECT_GE(std::chrono::steady_clock::now() - begin, timings_.stallLimit);

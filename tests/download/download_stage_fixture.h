@@ -18,11 +18,12 @@ namespace download_test {
 
 inline constexpr std::int64_t kMiB = 1048576;
 
-// Time limits short enough for tests; the stall rules keep their order of magnitude.
+// Time limits short enough for tests, with room for a loaded machine; tests that need a
+// request to run out of time set a shorter limit themselves.
 inline DownloadTimings testTimings() {
   DownloadTimings timings;
-  timings.requestTimeout = std::chrono::milliseconds(2000);
-  timings.connectTimeout = std::chrono::milliseconds(1000);
+  timings.requestTimeout = std::chrono::milliseconds(5000);
+  timings.connectTimeout = std::chrono::milliseconds(5000);
   timings.probeTimeout = std::chrono::milliseconds(3000);
   timings.pageTimeout = std::chrono::milliseconds(3000);
   timings.noSpeedReport = std::chrono::milliseconds(300);

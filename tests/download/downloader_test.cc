@@ -93,6 +93,7 @@ TEST_F(Downloader, AStopWaitsForTheRequestsSavesAndResumesLater) {
   stage::Faults slow;
   slow.throttleBytesPerSecond = 256 * 1024;
   stage_.setFaults("/slow.bin", slow);
+  timings_.requestTimeout = std::chrono::milliseconds(2000);
   LogCapture log;
   {
     auto download = downloader("slow.bin");
