@@ -24,7 +24,12 @@ int main() {
   const double connectMs = std::chrono::duration<double, std::milli>(connected - start).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("backend=%s display_and_fonts_ms=%.1f first_frame_ms=%.1f max_rss_mib=%.1f (targets: 150 ms, 60 MiB)\n",
-              app.backend() == skinkit::Backend::Gtk ? "gtk" : "headless", connectMs, ms, usage.ru_maxrss / 1024.0);
+  // CPU time tells the cost apart from waiting on a busy machine.
+  const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+  std::printf("backend=%s display_and_fonts_ms=%.1f first_frame_ms=%.1f cpu_ms=%.1f max_rss_mib=%.1f "
+              "(targets: 150 ms, 60 MiB)\n",
+              app.backend() == skinkit::Backend::Gtk ? "gtk" : "headless", connectMs, ms, cpuMs,
+              usage.ru_maxrss / 1024.0);
   return ms < 150 && usage.ru_maxrss / 1024.0 < 60 ? 0 : 1;
 }
