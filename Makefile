@@ -7,8 +7,9 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZERS := pe_image appended_signature
 RELEASE_DIR := build/release
+REVIEW_DIR := build/review
 
-.PHONY: all deps build test fuzz bench clean
+.PHONY: all deps build test fuzz bench review clean
 
 all: build
 
@@ -42,6 +43,15 @@ fuzz: deps
 # The download engine side by side with curl and aria2c on a local nginx (never part of `test`).
 bench: deps
 	bench/download/run.sh
+
+# Every page, message box and the launch-hint window of the skin rendered headless to PNG in
+# English, Japanese, Chinese, Arabic, Hindi, Thai, Russian and Czech, into build/review/pictures;
+# texts that do not fit or have no glyph are listed and fail the target.
+review: deps
+	cmake -S . -B $(REVIEW_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
+	cmake --build $(REVIEW_DIR) -j $(JOBS) --target wayloft-skin-review
+	rm -rf $(REVIEW_DIR)/pictures
+	$(REVIEW_DIR)/tools/skin-art/wayloft-skin-review $(REVIEW_DIR)/pictures
 
 clean:
 	rm -rf build
