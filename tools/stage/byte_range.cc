@@ -36,12 +36,12 @@ RangeDecision decideRange(std::string_view rangeHeader, std::uint64_t bodySize) 
   RangeDecision whole;
   rangeHeader = trim(rangeHeader);
   if (!startsWithBytesUnit(rangeHeader)) return whole;
-  const std::string_view spec = trim(rangeHeader.substr(6));
-  if (spec.find(',') != std::string_view::npos) return whole;
-  const std::size_t dash = spec.find('-');
+  const std::string_view ranges = trim(rangeHeader.substr(6));
+  if (ranges.find(',') != std::string_view::npos) return whole;
+  const std::size_t dash = ranges.find('-');
   if (dash == std::string_view::npos) return whole;
-  const std::string_view firstText = trim(spec.substr(0, dash));
-  const std::string_view lastText = trim(spec.substr(dash + 1));
+  const std::string_view firstText = trim(ranges.substr(0, dash));
+  const std::string_view lastText = trim(ranges.substr(dash + 1));
 
   RangeDecision refused{RangeDecision::Kind::Unsatisfiable};
   if (firstText.empty()) {
