@@ -87,6 +87,16 @@ TEST_F(FaultsTest, FailsTheFirstRequestsThenSucceeds) {
   EXPECT_EQ(third.body.size(), kSize);
 }
 
+TEST_F(FaultsTest, FaultsForTheNextRequestsOnly) {
+  stage::Faults dropOnce = faults([](auto& f) { f.dropAfterBytes = 100; });
+  dropOnce.times = 1;
+  stage_.setFaults("setup.exe", dropOnce);
+  EXPECT_EQ(fetch("").code, CURLE_PARTIAL_FILE);
+  const HttpResult second = fetch("");
+  EXPECT_EQ(second.code, CURLE_OK);
+  EXPECT_EQ(second.body.size(), kSize);
+}
+
 TEST_F(FaultsTest, RedirectLoopEndsAtTheClientsLimit) {
   stage_.setFaults("setup.exe", faults([](auto& f) { f.redirectLoop = true; }));
   HttpRequest request = to("https", "/setup.exe");
