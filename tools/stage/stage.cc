@@ -43,6 +43,8 @@ struct Stage::Impl {
   int loadDataCatalog(std::string* error);
   std::unique_ptr<httplib::Server> makeServer(std::size_t index, std::string* error, int* result);
   int bindAll(std::string* error);
+  // Runs the listen loop of servers[index] on a thread of its own.
+  void launch(std::size_t index);
   // Ends servers whether they listen yet or not: httplib only closes a bound socket
   // when its listen loop ends.
   void shutDownServers();
@@ -153,25 +155,29 @@ int Stage::Impl::bindAll(std::string* error) {
     } else if (!server->bind_to_port(options.bindAddress, port)) {
       port = 0;
     }
-    if (port == 0 || !ListeningSocket::widenBacklog(*server, 128)) {
+    const bool listening = port != 0 && ListeningSocket::widenBacklog(*server, 128);
+    // Kept even when it failed, so that shutDownServers closes a socket it may hold.
+    servers.push_back(std::move(server));
+    if (!listening) {
       setError(error, "listener " + options.name + ": cannot listen on " + options.bindAddress + " port " +
                           std::to_string(i < boundPorts.size() ? boundPorts[i] : options.port));
       return kBindFailed;
     }
     state.listeners[i].port = port;
-    servers.push_back(std::move(server));
   }
   return kStarted;
 }
 
+void Stage::Impl::launch(std::size_t index) {
+  listenEnded.push_back(std::make_unique<std::atomic<bool>>(false));
+  threads.emplace_back([server = servers[index].get(), ended = listenEnded.back().get()] {
+    server->listen_after_bind();
+    *ended = true;
+  });
+}
+
 void Stage::Impl::shutDownServers() {
-  for (std::size_t i = threads.size(); i < servers.size(); ++i) {
-    listenEnded.push_back(std::make_unique<std::atomic<bool>>(false));
-    threads.emplace_back([server = servers[i].get(), ended = listenEnded.back().get()] {
-      server->listen_after_bind();
-      *ended = true;
-    });
-  }
+  for (std::size_t i = threads.size(); i < servers.size(); ++i) launch(i);
   state.faults.shutdown();
   for (std::size_t i = 0; i < servers.size(); ++i) {
     while (!servers[i]->is_running() && !*listenEnded[i]) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -210,13 +216,7 @@ int Stage::start(std::string* error) {
   }
   impl_->boundPorts.clear();
   for (const auto& listener : state.listeners) impl_->boundPorts.push_back(listener.port);
-  for (auto& server : impl_->servers) {
-    impl_->listenEnded.push_back(std::make_unique<std::atomic<bool>>(false));
-    impl_->threads.emplace_back([server = server.get(), ended = impl_->listenEnded.back().get()] {
-      server->listen_after_bind();
-      *ended = true;
-    });
-  }
+  for (std::size_t i = 0; i < impl_->servers.size(); ++i) impl_->launch(i);
   std::unique_lock pools(impl_->poolsMutex);
   impl_->poolsChanged.wait_for(pools, std::chrono::seconds(10),
                                [this] { return impl_->poolsReady == impl_->servers.size(); });
