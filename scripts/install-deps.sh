@@ -12,7 +12,7 @@ packages=(
   gsettings-desktop-schemas libglib2.0-bin
   # stand-in services, tests and benchmarks
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth nginx aria2 osslsigncode curl openssl procps
+  xvfb xauth nginx aria2 osslsigncode curl openssl procps time
   fonts-noto-core fonts-noto-cjk
 )
 # `install-deps.sh fuzz`: clang with libFuzzer for `make fuzz` only.

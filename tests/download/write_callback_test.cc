@@ -99,6 +99,16 @@ TEST_F(WriteCallback, AWholeFileAnswerNeverGrowsTheFilePastItsLength) {
   EXPECT_EQ(fileBytes().size(), static_cast<std::size_t>(length));
 }
 
+TEST_F(WriteCallback, AFullDiskEndsTheTransferWithoutMovingTheSegment) {
+  LogCapture log;
+  ASSERT_TRUE(file_.openForUpdate("/dev/full"));
+  segment(0, kMiB - 1, 0, 3 * kMiB);
+  EXPECT_EQ(deliver("data"), 0u);
+  EXPECT_EQ(task_.DownloadedPos, 0);
+  EXPECT_EQ(log.messages().back(),
+            " Thread: 1 Write Error. Task id：1 Download to:0 Receive:4 Write:0 Task EndPos:1048575");
+}
+
 TEST_F(WriteCallback, WritesPastTwoGibibytes) {
   const std::int64_t length = 3LL * 1024 * kMiB;
   const std::int64_t start = length - 2 * kMiB;
