@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "download/curl_share.h"
 #include "download/libcurl_tool.h"
 #include "download_stage_fixture.h"
@@ -140,6 +143,27 @@ TEST_F(Transfer, ReusesConnectionsThroughTheShare) {
     connections.push_back(tool.newConnections());
   }
   EXPECT_EQ(connections, (std::vector<long>{1, 0, 0}));
+}
+
+TEST_F(Transfer, TenWorkersKeepTheirConnectionsAcrossRequests) {
+  constexpr int kWorkers = 10;
+  constexpr int kRequestsEach = 4;
+  CurlShare share;
+  std::atomic<long> opened{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&] {
+      for (int i = 0; i < kRequestsEach; ++i) {
+        CLibcurlTool tool(&share, timings_);  // one tool per request, as a worker run has
+        std::string header;
+        long status = 0;
+        EXPECT_EQ(tool.getHttpHeader(url("f.bin", "https"), header, status), CURLE_OK);
+        opened += tool.newConnections();
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  EXPECT_LE(opened.load(), kWorkers);
 }
 
 TEST_F(Transfer, ProbesHeadersAndFetchesPagesAndTexts) {
