@@ -8,7 +8,7 @@
 #include "sample_windows.h"
 #include "skinkit/backend/gtk_backend.h"
 #include "skinkit/container.h"
-#include "xvfb_display.h"
+#include "support/xvfb_display.h"
 
 namespace {
 
@@ -16,8 +16,10 @@ using namespace skinkit;
 using skinkit_test::RecordingWindow;
 
 TEST(GtkWindow, ButtonClickedThroughTheDisplayNotifies) {
-  skinkit_test::XvfbDisplay display;
+  testing_support::XvfbDisplay display;
   ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
   // No accessibility bus runs beside a private X server.
   setenv("NO_AT_BRIDGE", "1", 1);
   Application app(Backend::Auto);

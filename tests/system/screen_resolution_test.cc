@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scoped_environment.h"
-#include "xvfb_display.h"
+#include "support/xvfb_display.h"
 
 namespace {
 
