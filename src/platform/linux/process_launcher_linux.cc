@@ -1,0 +1,124 @@
+#include <errno.h>
+#include <glib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/process_launcher.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+std::vector<char*> argvOf(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+class SpawnActions {
+ public:
+  SpawnActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
+  ~SpawnActions() {
+    if (ok_) posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  bool ok() const { return ok_; }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  bool ok_ = false;
+};
+
+int spawnErrorCode(const GError* error) {
+  if (error->domain != G_SPAWN_ERROR) return EIO;
+  switch (error->code) {
+    case G_SPAWN_ERROR_NOENT:
+    case G_SPAWN_ERROR_CHDIR:
+      return ENOENT;
+    case G_SPAWN_ERROR_ACCES:
+    case G_SPAWN_ERROR_PERM:
+      return EACCES;
+    case G_SPAWN_ERROR_NOEXEC:
+      return ENOEXEC;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() {
+  if (pid_ <= 0 || exitStatus_) return;
+  if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+  std::thread([pid = pid_] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+bool ChildProcess::waitFor(std::chrono::milliseconds limit) {
+  if (exitStatus_) return true;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    int status = 0;
+    const pid_t ended = waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_ || (ended < 0 && errno == ECHILD)) {
+      exitStatus_ = status;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void ChildProcess::wait() {
+  if (exitStatus_) return;
+  int status = 0;
+  pid_t ended;
+  while ((ended = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+  }
+  exitStatus_ = ended == pid_ ? status : 0;
+}
+
+LaunchResult launchProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& currentFolder) {
+  SpawnActions actions;
+  if (!actions.ok()) return {std::nullopt, ENOMEM};
+  if (!currentFolder.empty()) {
+    const int error = posix_spawn_file_actions_addchdir_np(actions.get(), currentFolder.c_str());
+    if (error != 0) return {std::nullopt, error};
+  }
+  const std::vector<std::string> all = arguments.empty() ? std::vector<std::string>{program} : arguments;
+  auto argv = argvOf(all);
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+  if (error != 0) return {std::nullopt, error};
+  return {ChildProcess(pid), 0};
+}
+
+int launchDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& currentFolder) {
+  std::vector<std::string> all{program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  auto argv = argvOf(all);
+  GError* error = nullptr;
+  // Without DO_NOT_REAP_CHILD GLib starts the program through an intermediate child that
+  // ends at once, so the program is adopted by the session rather than staying ours.
+  const gboolean started =
+      g_spawn_async(currentFolder.empty() ? nullptr : currentFolder.c_str(), argv.data(), nullptr,
+                    G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
+  if (started) return 0;
+  const int code = spawnErrorCode(error);
+  g_error_free(error);
+  return code;
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// Starting programs without a shell: a child process this program waits for (the product
+// installers, the product started directly), and a detached start in which the program
+// runs on its own, not as a child of this one (the product started for the desktop).
+// A ChildProcess belongs to the thread that holds it; the free functions may be called
+// from any thread.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+class ChildProcess {
+ public:
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_), exitStatus_(other.exitStatus_) { other.pid_ = -1; }
+  ChildProcess& operator=(ChildProcess&&) = delete;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Never ends the process: one still running is reaped by a detached waiter when it ends.
+  ~ChildProcess();
+
+  pid_t pid() const { return pid_; }
+  // True when the process has ended within `limit`.
+  bool waitFor(std::chrono::milliseconds limit);
+  // Waits without a limit.
+  void wait();
+  // The exit status as waitpid gave it, once the process has ended.
+  std::optional<int> exitStatus() const { return exitStatus_; }
+
+ private:
+  pid_t pid_;
+  std::optional<int> exitStatus_;
+};
+
+struct LaunchResult {
+  std::optional<ChildProcess> process;
+  int error = 0;  // errno of the failed start; 0 when started
+};
+
+// Runs `program` with `arguments` (argv[0] first) in `currentFolder` (this program's own
+// when empty), with this program's environment and inherited handles.
+LaunchResult launchProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& currentFolder = {});
+
+// Runs `program` (argv[0]) with `arguments` after it, detached: it is not this program's
+// child and outlives it. 0 when started,
+// else an errno-like code (ENOENT when the program cannot be found).
+int launchDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& currentFolder);
+
+}  // namespace platform

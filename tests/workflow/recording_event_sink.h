@@ -1,0 +1,38 @@
+// An EventSink that keeps every event it is given, for tests of the workflow.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "telemetry/event_sink.h"
+
+class RecordingEventSink : public EventSink {
+ public:
+  struct Event {
+    std::string category, action, label;
+    bool synchronous;
+    bool operator==(const Event&) const = default;
+  };
+
+  int sendEvent(const std::string& category, const std::string& action, const std::string& label,
+                bool synchronous) override {
+    std::lock_guard lock(mutex_);
+    events_.push_back({category, action, label, synchronous});
+    return 0;
+  }
+
+  std::vector<Event> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  std::vector<std::string> actions() const {
+    std::vector<std::string> result;
+    for (const auto& event : events()) result.push_back(event.action);
+    return result;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Event> events_;
+};
