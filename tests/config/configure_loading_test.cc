@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "config/configure_xml_labels.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/configure_xml_labels.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

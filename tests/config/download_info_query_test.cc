@@ -7,7 +7,7 @@
 #include "config/configure.h"
 #include "config/download_info_query.h"
 #include "stage_text_fetch.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "stage/stage.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "config/log_capture.h"
+#include "support/log_capture.h"
 #include "download/download_task.h"
 #include "download_stage_fixture.h"
 #include "platform/positioned_file.h"

@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "config/log_capture.h"
+#include "support/log_capture.h"
 #include "download_stage_fixture.h"
 #include "stage/body_source.h"
 

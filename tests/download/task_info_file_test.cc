@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "config/log_capture.h"
+#include "support/log_capture.h"
 #include "download/download_task_manager.h"
 #include "download_stage_fixture.h"
 #include "task_info_xml.h"

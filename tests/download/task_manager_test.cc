@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "config/log_capture.h"
+#include "support/log_capture.h"
 #include "download_stage_fixture.h"
 
 namespace download_test {

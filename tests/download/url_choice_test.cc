@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/configure.h"
-#include "config/log_capture.h"
+#include "support/log_capture.h"
 #include "download/request_counter.h"
 #include "download_stage_fixture.h"
 #include "platform/registry.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "config/log_capture.h"
+#include "support/log_capture.h"
 #include "download/libcurl_tool.h"
 #include "support/temp_dir.h"
 

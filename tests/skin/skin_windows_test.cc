@@ -3,7 +3,7 @@
 // language list and fonts the installer relies on.
 #include <algorithm>
 
-#include "config/log_capture.h"
+#include "support/log_capture.h"
 #include "skin_fixture.h"
 #include "skinkit/container.h"
 #include "skinkit/controls/combo.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "config/log_capture.h"
+#include "support/log_capture.h"
 #include "platform/linux/proxy_sources.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 // information, the sub-programs' URLs and the cross-end check.
 #include <gtest/gtest.h>
 
-#include "../config/log_capture.h"
+#include "support/log_capture.h"
 #include "config/configure.h"
 #include "stage/stage.h"
 #include "support/scoped_environment.h"

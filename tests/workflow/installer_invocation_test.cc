@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "../config/log_capture.h"
+#include "support/log_capture.h"
 #include "platform/windows_command_line.h"
 #include "recording_event_sink.h"
 #include "support/scoped_environment.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "../config/log_capture.h"
+#include "support/log_capture.h"
 #include "platform/process_launcher.h"
 #include "platform/registry.h"
 #include "recording_event_sink.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "../config/log_capture.h"
+#include "support/log_capture.h"
 #include "config/configure.h"
 #include "recording_event_sink.h"
 #include "support/temp_dir.h"
