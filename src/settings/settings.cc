@@ -45,6 +45,9 @@ constexpr std::array kSettings{
                 "folder of the registry hives; empty: $XDG_STATE_HOME/corvane/registry"},
     SettingInfo{Setting::UiBackend, "WAYLOFT_UI_BACKEND", WAYLOFT_DEFAULT_UI_BACKEND,
                 "window backend: gtk, headless, or auto (GTK when a display answers)"},
+    SettingInfo{Setting::OtherProductLanguageKey, "WAYLOFT_OTHER_PRODUCT_LANGUAGE_KEY",
+                WAYLOFT_DEFAULT_OTHER_PRODUCT_LANGUAGE_KEY,
+                "per-user registry key whose kCurrentLanguage build 104 sets"},
 };
 
 constexpr bool listedInOrder() {

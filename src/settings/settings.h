@@ -29,6 +29,7 @@ enum class Setting {
   TrustRoots,
   RegistryDir,
   UiBackend,
+  OtherProductLanguageKey,
 };
 
 struct SettingInfo {

@@ -1,0 +1,21 @@
+// Folder facts the installer asks of the file system: the long (absolute, resolved) form of
+// a path, creating a folder with its parents, and the free space of the volume a folder is
+// on. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The absolute form of `path` with "." and ".." resolved and existing links followed;
+// `path` itself when it cannot be resolved.
+std::string longPathForm(const std::string& path);
+// Creates the folder and every missing parent; true when the folder exists afterwards.
+bool createFolders(const std::string& path);
+// Free bytes for this user on the volume of `path`, or of its nearest existing ancestor
+// when the folder is not made yet; absent when none can be asked.
+std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
+
+}  // namespace platform

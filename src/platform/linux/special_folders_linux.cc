@@ -1,0 +1,56 @@
+#include "platform/special_folders.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string homeFolder() { return environment("HOME"); }
+
+// XDG_DESKTOP_DIR="$HOME/Desktop" in user-dirs.dirs.
+std::string desktopFromUserDirs() {
+  std::string config = environment("XDG_CONFIG_HOME");
+  if (config.empty()) config = homeFolder() + "/.config";
+  std::ifstream in(config + "/user-dirs.dirs");
+  std::string line;
+  constexpr std::string_view kKey = "XDG_DESKTOP_DIR=";
+  while (std::getline(in, line)) {
+    if (line.rfind(kKey, 0) != 0) continue;
+    std::string value = line.substr(kKey.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = homeFolder() + value.substr(5);
+    if (!value.empty() && value.front() == '/') return value;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string temporaryFolder() {
+  std::string folder = environment("TMPDIR");
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder.empty() ? "/tmp" : folder;
+}
+
+std::string desktopFolder() {
+  std::string folder = environment("XDG_DESKTOP_DIR");
+  if (folder.empty()) folder = desktopFromUserDirs();
+  if (folder.empty()) folder = homeFolder() + "/Desktop";
+  return folder;
+}
+
+std::string programFilesFolder() {
+  if (access("/opt", W_OK) == 0) return "/opt";
+  return homeFolder() + "/.local/opt";
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// The user's special folders: the temporary folder, the desktop, and where programs are
+// installed. Read from the environment on every call (TMPDIR, HOME, XDG_CONFIG_HOME,
+// XDG_DESKTOP_DIR), so tests redirect them with scoped environment variables. Any thread.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// $TMPDIR when set and not empty, else "/tmp"; no trailing separator.
+std::string temporaryFolder();
+// The XDG desktop folder: $XDG_DESKTOP_DIR, else the user-dirs.dirs entry of the user's
+// configuration folder, else $HOME/Desktop.
+std::string desktopFolder();
+// Where programs go: "/opt" when this process may write there, else $HOME/.local/opt.
+std::string programFilesFolder();
+
+}  // namespace platform

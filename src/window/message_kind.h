@@ -1,0 +1,39 @@
+// EnumMsgType, the kinds of the installer's message box, and what each shows: the language
+// keys (message_page) of its texts and buttons, its icon and whether its second button is
+// shown. Constant data; any thread.
+#pragma once
+
+namespace window {
+
+enum EnumMsgType {
+  MSG_REPLACE = 0,
+  MSG_FINISH = 1,
+  MSG_CANCEL = 2,
+  MSG_APP_EXIST = 3,
+  MSG_PATH_ERROR = 4,
+  MSG_LINK = 5,
+  MSG_INSTALL_TIMEOUT = 6,
+  MSG_VERIFY_FAILED = 7,
+  MSG_URL_FAILED = 8,
+  MSG_INTERNET_FAILED = 9,
+  MSG_INTERNET_TIMEOUT = 10,
+  MSG_NO_ENOUGH_SPACE = 11,
+  MSG_START_BY_SHORTCUT = 12,
+};
+
+struct MessageBoxTexts {
+  const char* describeKey;  // nullptr: the text stays empty
+  const char* questionKey;
+  const char* yesKey;
+  const char* noKey;
+  bool showNo;
+  const char* icon;  // nullptr: no icon is set
+};
+
+inline constexpr const char* kIconHelp = "skin/message_help.png";
+inline constexpr const char* kIconExclamation = "skin/message_exclamation.png";
+
+// Kinds 1 and 5 (and unknown kinds) set no texts.
+const MessageBoxTexts& messageBoxTexts(int kind);
+
+}  // namespace window
