@@ -180,10 +180,10 @@ void Control::paintBorder(PaintContext& ctx) {
 
 bool Control::drawImage(PaintContext& ctx, std::string_view imageAttribute, Rect area) {
   if (imageAttribute.empty()) return false;
-  ImageSpec spec = parseImageSpec(imageAttribute);
-  const Bitmap* picture = ctx.manager.image(spec.file, spec.mask);
+  ImageSpec placement = parseImageSpec(imageAttribute);
+  const Bitmap* picture = ctx.manager.image(placement.file, placement.mask);
   if (!picture) return false;
-  paintImage(ctx.cr, *picture, spec, area.empty() ? pos_ : area);
+  paintImage(ctx.cr, *picture, placement, area.empty() ? pos_ : area);
   return true;
 }
 

@@ -3,34 +3,34 @@
 namespace skinkit {
 namespace {
 
-void paintPart(cairo_t* cr, cairo_surface_t* surface, Rect from, Rect to, const ImageSpec& spec) {
+void paintPart(cairo_t* cr, cairo_surface_t* surface, Rect from, Rect to, const ImageSpec& placement) {
   if (from.empty() || to.empty()) return;
   cairo_save(cr);
   cairo_rectangle(cr, to.left, to.top, to.width(), to.height());
   cairo_clip(cr);
   cairo_translate(cr, to.left, to.top);
-  const bool tile = spec.xtiled || spec.ytiled;
+  const bool tile = placement.xtiled || placement.ytiled;
   if (!tile) cairo_scale(cr, static_cast<double>(to.width()) / from.width(), static_cast<double>(to.height()) / from.height());
   cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, from.left, from.top, from.width(), from.height());
   cairo_set_source_surface(cr, part, 0, 0);
   cairo_pattern_set_extend(cairo_get_source(cr), tile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-  if (spec.fade >= 255) cairo_paint(cr);
-  else cairo_paint_with_alpha(cr, spec.fade / 255.0);
+  if (placement.fade >= 255) cairo_paint(cr);
+  else cairo_paint_with_alpha(cr, placement.fade / 255.0);
   cairo_surface_destroy(part);
   cairo_restore(cr);
 }
 
 }  // namespace
 
-void paintImage(cairo_t* cr, const Bitmap& picture, const ImageSpec& spec, Rect control) {
+void paintImage(cairo_t* cr, const Bitmap& picture, const ImageSpec& placement, Rect control) {
   if (picture.empty()) return;
-  Rect source = spec.source.empty() ? Rect{0, 0, picture.width(), picture.height()} : spec.source;
+  Rect source = placement.source.empty() ? Rect{0, 0, picture.width(), picture.height()} : placement.source;
   source = source.intersect({0, 0, picture.width(), picture.height()});
-  Rect dest = spec.dest.empty() ? control : spec.dest.offset(control.left, control.top).intersect(control);
+  Rect dest = placement.dest.empty() ? control : placement.dest.offset(control.left, control.top).intersect(control);
   if (source.empty() || dest.empty()) return;
-  const Rect& c = spec.corner;
+  const Rect& c = placement.corner;
   if (c == Rect{}) {
-    paintPart(cr, picture.surface(), source, dest, spec);
+    paintPart(cr, picture.surface(), source, dest, placement);
     return;
   }
   // Nine parts: corners keep their size, edges stretch one way, the middle both.
@@ -41,7 +41,7 @@ void paintImage(cairo_t* cr, const Bitmap& picture, const ImageSpec& spec, Rect 
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       paintPart(cr, picture.surface(), {sx[col], sy[row], sx[col + 1], sy[row + 1]},
-                {dx[col], dy[row], dx[col + 1], dy[row + 1]}, spec);
+                {dx[col], dy[row], dx[col + 1], dy[row + 1]}, placement);
     }
   }
 }

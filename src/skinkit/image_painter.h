@@ -10,7 +10,7 @@
 
 namespace skinkit {
 
-void paintImage(cairo_t* cr, const Bitmap& picture, const ImageSpec& spec, Rect control);
+void paintImage(cairo_t* cr, const Bitmap& picture, const ImageSpec& placement, Rect control);
 
 }  // namespace skinkit
 

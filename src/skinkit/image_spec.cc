@@ -4,31 +4,31 @@ namespace skinkit {
 
 // The keyed form quotes its values with single quotes: file='a.png' source='0,0,1,1'.
 ImageSpec parseImageSpec(std::string_view text) {
-  ImageSpec spec;
+  ImageSpec placement;
   if (text.find('=') == std::string_view::npos || text.find('\'') == std::string_view::npos) {
-    spec.file = std::string(text);
-    return spec;
+    placement.file = std::string(text);
+    return placement;
   }
   for (auto& [name, value] : parseAttributeList(text)) {
     if (equalsIgnoreCase(name, "file") || equalsIgnoreCase(name, "res")) {
-      spec.file = value;
+      placement.file = value;
     } else if (equalsIgnoreCase(name, "source")) {
-      spec.source = parseRect(value);
+      placement.source = parseRect(value);
     } else if (equalsIgnoreCase(name, "dest")) {
-      spec.dest = parseRect(value);
+      placement.dest = parseRect(value);
     } else if (equalsIgnoreCase(name, "corner")) {
-      spec.corner = parseRect(value);
+      placement.corner = parseRect(value);
     } else if (equalsIgnoreCase(name, "mask")) {
-      spec.mask = parseColor(value);
+      placement.mask = parseColor(value);
     } else if (equalsIgnoreCase(name, "fade")) {
-      spec.fade = std::clamp(parseInt(value, 255), 0, 255);
+      placement.fade = std::clamp(parseInt(value, 255), 0, 255);
     } else if (equalsIgnoreCase(name, "xtiled")) {
-      spec.xtiled = parseBool(value);
+      placement.xtiled = parseBool(value);
     } else if (equalsIgnoreCase(name, "ytiled")) {
-      spec.ytiled = parseBool(value);
+      placement.ytiled = parseBool(value);
     }
   }
-  return spec;
+  return placement;
 }
 
 }  // namespace skinkit

@@ -85,17 +85,17 @@ class LayoutParser {
   }
 
   void font(const tinyxml2::XMLElement* e) {
-    FontSpec spec;
+    FontSpec described;
     std::string family = attr(e, "name");
-    if (!family.empty()) spec.family = family;
-    spec.pixelSize = parseInt(attr(e, "size"), 12);
-    spec.bold = parseBool(attr(e, "bold"));
-    spec.italic = parseBool(attr(e, "italic"));
-    spec.underline = parseBool(attr(e, "underline"));
+    if (!family.empty()) described.family = family;
+    described.pixelSize = parseInt(attr(e, "size"), 12);
+    described.bold = parseBool(attr(e, "bold"));
+    described.italic = parseBool(attr(e, "italic"));
+    described.underline = parseBool(attr(e, "underline"));
     std::string id = attr(e, "id");
     int index = id.empty() ? fontCount_ : parseInt(id, fontCount_);
     ++fontCount_;
-    manager().fonts().add(index, std::move(spec), parseBool(attr(e, "default")));
+    manager().fonts().add(index, std::move(described), parseBool(attr(e, "default")));
   }
 
   std::unique_ptr<Control> element(const tinyxml2::XMLElement* e) {

@@ -7,7 +7,7 @@ namespace window {
 namespace {
 
 // Fills the first conversion (flags, width, precision, then a letter of `letters`) through
-// `fill`, which gets the conversion spec as written.
+// `fill`, which gets the conversion as written.
 template <class Fill>
 std::string formatFirst(std::string_view format, std::string_view letters, Fill fill) {
   std::string out;
@@ -45,9 +45,9 @@ std::string formatFirst(std::string_view format, std::string_view letters, Fill 
 }  // namespace
 
 std::string formatWithNumber(std::string_view format, double value) {
-  return formatFirst(format, "fFeEgG", [value](const std::string& spec) {
+  return formatFirst(format, "fFeEgG", [value](const std::string& conversion) {
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
     return std::string(buffer);
   });
 }

@@ -154,9 +154,9 @@ TEST(Fonts, SkinFamiliesShowEveryLanguage) {
   };
   for (const Case& c : cases) {
     FontTable fonts;
-    FontSpec spec;
-    spec.family = c.family;
-    fonts.setDefault(spec);
+    FontSpec fallback;
+    fallback.family = c.family;
+    fonts.setDefault(fallback);
     RichText text = plainRun(c.text);
     TextLayout layout(text, fonts, TextLook{}, {0, 0, 300, 40});
     EXPECT_EQ(layout.missingGlyphs(), 0) << c.family << ": " << c.text;

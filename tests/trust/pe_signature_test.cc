@@ -45,18 +45,18 @@ struct SigningSpec {
 
 class PeCorpus {
  public:
-  fs::path make(const std::string& name, const SigningSpec& spec) {
+  fs::path make(const std::string& name, const SigningSpec& wanted) {
     const fs::path unsignedFile = dir_ / (name + ".unsigned.exe");
     const fs::path file = dir_ / (name + ".exe");
-    writeBytes(unsignedFile, minimalPe(spec.format));
-    if (spec.signer == nullptr) return unsignedFile;
+    writeBytes(unsignedFile, minimalPe(wanted.format));
+    if (wanted.signer == nullptr) return unsignedFile;
     const TestIdentities& ids = testIdentities();
-    std::vector<std::string> command{"osslsigncode", "sign", "-certs", ids.chainOf(*spec.signer, *spec.issuer),
-                                     "-key", spec.signer->keyPem, "-h", spec.hash};
-    if (spec.timestampDaysFromNow) {
+    std::vector<std::string> command{"osslsigncode", "sign", "-certs", ids.chainOf(*wanted.signer, *wanted.issuer),
+                                     "-key", wanted.signer->keyPem, "-h", wanted.hash};
+    if (wanted.timestampDaysFromNow) {
       const fs::path tsaChain = ids.chainOf(*ids.tsa, *ids.ca);
       command.insert(command.end(), {"-TSA-certs", tsaChain, "-TSA-key", ids.tsa->keyPem, "-TSA-time",
-                                     std::to_string(daysFromNow(*spec.timestampDaysFromNow))});
+                                     std::to_string(daysFromNow(*wanted.timestampDaysFromNow))});
     }
     command.insert(command.end(), {"-in", unsignedFile, "-out", file});
     const CommandResult signing = runCommand(command);
@@ -70,13 +70,13 @@ class PeCorpus {
 
 SigningSpec signedBy(PeFormat format, const Identity* signer, const Identity* issuer, const char* hash = "sha256",
                      std::optional<long> timestampDaysFromNow = std::nullopt) {
-  SigningSpec spec;
-  spec.format = format;
-  spec.signer = signer;
-  spec.issuer = issuer;
-  spec.hash = hash;
-  spec.timestampDaysFromNow = timestampDaysFromNow;
-  return spec;
+  SigningSpec wanted;
+  wanted.format = format;
+  wanted.signer = signer;
+  wanted.issuer = issuer;
+  wanted.hash = hash;
+  wanted.timestampDaysFromNow = timestampDaysFromNow;
+  return wanted;
 }
 
 using Damage = std::function<void(std::vector<std::uint8_t>&, PeFormat)>;
@@ -91,7 +91,7 @@ std::uint32_t getU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 
 struct PeCase {
   const char* name;
-  std::function<SigningSpec(const TestIdentities&)> spec;
+  std::function<SigningSpec(const TestIdentities&)> wanted;
   Damage damage;  // may be empty
   std::uint32_t status;
   std::uint32_t lastError;
@@ -162,11 +162,11 @@ TEST_P(PeSignatureTest, VerdictMatchesOsslsigncode) {
   const PeCase& c = GetParam();
   const TestIdentities& ids = testIdentities();
   PeCorpus corpus;
-  const SigningSpec spec = c.spec(ids);
-  fs::path file = corpus.make(c.name, spec);
+  const SigningSpec wanted = c.wanted(ids);
+  fs::path file = corpus.make(c.name, wanted);
   if (c.damage) {
     std::vector<std::uint8_t> bytes = readBytes(file);
-    c.damage(bytes, spec.format);
+    c.damage(bytes, wanted.format);
     writeBytes(file, bytes);
   }
   const fs::path roots = c.withRevocationList ? ids.rootsWithCrl : ids.roots;

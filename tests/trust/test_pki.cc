@@ -60,7 +60,7 @@ std::string pemText(const X509* certificate) {
   return bioText(bio.get());
 }
 
-std::unique_ptr<Identity> makeIdentity(const std::filesystem::path& dir, const CertificateSpec& spec) {
+std::unique_ptr<Identity> makeIdentity(const std::filesystem::path& dir, const CertificateSpec& wanted) {
   static std::atomic<long> serial{1000};
   auto identity = std::make_unique<Identity>();
   identity->key.reset(EVP_EC_gen("P-256"));
@@ -72,19 +72,19 @@ std::unique_ptr<Identity> makeIdentity(const std::filesystem::path& dir, const C
   ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial++);
   X509_NAME* name = X509_get_subject_name(certificate);
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Wayloft tests"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(spec.name.c_str()), -1,
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(wanted.name.c_str()), -1,
                              -1, 0);
-  const X509* issuer = spec.issuer ? spec.issuer->certificate.get() : certificate;
-  EVP_PKEY* issuerKey = spec.issuer ? spec.issuer->key.get() : identity->key.get();
+  const X509* issuer = wanted.issuer ? wanted.issuer->certificate.get() : certificate;
+  EVP_PKEY* issuerKey = wanted.issuer ? wanted.issuer->key.get() : identity->key.get();
   X509_set_issuer_name(certificate, X509_get_subject_name(issuer));
-  X509_time_adj_ex(X509_getm_notBefore(certificate), static_cast<int>(spec.validFromDays), 0, nullptr);
-  X509_time_adj_ex(X509_getm_notAfter(certificate), static_cast<int>(spec.validUntilDays), 0, nullptr);
+  X509_time_adj_ex(X509_getm_notBefore(certificate), static_cast<int>(wanted.validFromDays), 0, nullptr);
+  X509_time_adj_ex(X509_getm_notAfter(certificate), static_cast<int>(wanted.validUntilDays), 0, nullptr);
   X509_set_pubkey(certificate, identity->key.get());
-  addUsageExtensions(certificate, issuer, spec.usage);
+  addUsageExtensions(certificate, issuer, wanted.usage);
   check(X509_sign(certificate, issuerKey, EVP_sha256()) > 0, "sign");
 
-  identity->keyPem = dir / (spec.name + ".key.pem");
-  identity->certificatePem = dir / (spec.name + ".pem");
+  identity->keyPem = dir / (wanted.name + ".key.pem");
+  identity->certificatePem = dir / (wanted.name + ".pem");
   BioPtr key(BIO_new(BIO_s_mem()));
   check(key && PEM_write_bio_PrivateKey(key.get(), identity->key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
         "key PEM");

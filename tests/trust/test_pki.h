@@ -32,7 +32,7 @@ struct CertificateSpec {
 };
 
 // Makes the key and certificate and writes <dir>/<name>.key.pem and <dir>/<name>.pem.
-std::unique_ptr<Identity> makeIdentity(const std::filesystem::path& dir, const CertificateSpec& spec);
+std::unique_ptr<Identity> makeIdentity(const std::filesystem::path& dir, const CertificateSpec& wanted);
 
 // A PEM file of the given certificates, e.g. a trust bundle or a signer's chain.
 void writeCertificates(const std::filesystem::path& file, const std::vector<const Identity*>& identities);

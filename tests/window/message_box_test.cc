@@ -70,7 +70,9 @@ TEST_F(MessageBoxTest, TextsButtonsAndIconsByKind) {
     EXPECT_FALSE(seen.describe.empty()) << c.kind;
     EXPECT_EQ(seen.yes, c.yesText) << c.kind;
     EXPECT_EQ(seen.noShown, c.noText != nullptr) << c.kind;
-    if (c.noText) EXPECT_EQ(seen.no, c.noText) << c.kind;
+    if (c.noText) {
+      EXPECT_EQ(seen.no, c.noText) << c.kind;
+    }
     EXPECT_EQ(seen.icon, c.icon) << c.kind;
   }
   const Seen finish = show(1, "closebtn");
