@@ -52,7 +52,7 @@ struct TlsFiles {
   std::filesystem::path keyFile;
 };
 
-// The test CA and server certificate this build generated (tools/stage/make-test-certs.sh).
+// The test CA and server certificate this build generated (scripts/make-test-certificate.sh).
 TlsFiles defaultTlsFiles();
 
 // "http" and "https" serving everything but the data collector, and "collector" (HTTPS)
