@@ -119,7 +119,9 @@ TEST_F(MessageBoxTest, ShownFromTheInstallThreadWhichWaitsForTheAnswer) {
   wnd->setMessageBoxHookForTesting([](MessageBoxWnd& box) { skinkit::HeadlessDriver(box).click("btn_yes"); });
   std::thread installThread([&] {
     wnd->ShowMessageBox(window::MSG_VERIFY_FAILED);
-    answered = true;
+    // Through the loop, so that it wakes: a flag set from here alone could be missed by a
+    // window thread already waiting for its next event.
+    app.loop().post([&] { answered = true; });
   });
   app.loop().runUntil([&] { return answered.load(); });
   installThread.join();
