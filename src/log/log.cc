@@ -1,5 +1,7 @@
 #include "log/log.h"
 
+#include <atomic>
+
 #include "log/early_lines.h"
 
 INITIALIZE_EASYLOGGINGPP
@@ -7,6 +9,7 @@ INITIALIZE_EASYLOGGINGPP
 namespace {
 // In this file so that it runs after the library's storage above exists.
 const bool keepingEarlyLines = logging::keepEarlyLines();
+std::atomic<bool> standardOutputCopy{true};
 }  // namespace
 
 namespace logging {
@@ -14,13 +17,20 @@ namespace logging {
 void configure(const std::string& logFilePath) {
   el::Configurations configuration;
   configuration.setToDefault();
+  const char* copy = standardOutputCopy ? "true" : "false";
+  configuration.set(el::Level::Global, el::ConfigurationType::ToStandardOutput, copy);
   configuration.set(el::Level::Info, el::ConfigurationType::Format, kLineFormat);
   configuration.set(el::Level::Info, el::ConfigurationType::Enabled, "true");
   configuration.set(el::Level::Info, el::ConfigurationType::ToFile, "true");
-  configuration.set(el::Level::Info, el::ConfigurationType::ToStandardOutput, "true");
+  configuration.set(el::Level::Info, el::ConfigurationType::ToStandardOutput, copy);
   configuration.set(el::Level::Info, el::ConfigurationType::Filename, logFilePath);
   el::Loggers::reconfigureLogger("default", configuration);
   writeEarlyLines(logFilePath);
+}
+
+void setStandardOutputCopy(bool on) {
+  standardOutputCopy = on;
+  el::Loggers::reconfigureLogger("default", el::ConfigurationType::ToStandardOutput, on ? "true" : "false");
 }
 
 }  // namespace logging

@@ -11,8 +11,14 @@ namespace logging {
 
 inline constexpr const char* kLineFormat = "%datetime--[Thread](%thread) %msg";
 
-// Points the information level of the logger "default" at the run's log file and at the
-// standard output, with the format above; the library's defaults stay for other levels.
+// Points the information level of the logger "default" at the run's log file and, while the
+// standard-output copy is on, at the standard output, with the format above; the library's
+// defaults stay for other levels.
 void configure(const std::string& logFilePath);
+
+// The copy of every line on the standard output (the debug console). On until switched off;
+// takes effect at once for every level, and configure() keeps it. The entry switches it off
+// unless started with "debug".
+void setStandardOutputCopy(bool on);
 
 }  // namespace logging

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -90,6 +91,27 @@ TEST(Log, EarlyLinesBeyondTheLimitAreCounted) {
   const auto lines = linesOf(readFile(dir / "many.log"));
   ASSERT_EQ(lines.size(), logging::kEarlyLineLimit + 1);
   EXPECT_NE(lines.back().find(" 5 more lines were logged before the log was configured"), std::string::npos);
+}
+
+// The standard-output copy, before and after the log has its file: the file keeps every
+// line either way; the standard output sees them only while the copy is on.
+TEST(Log, StandardOutputCopyFollowsItsSwitch) {
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "copy on" : "copy off");
+    logging::setStandardOutputCopy(copy);
+    TempDir dir;
+    testing::internal::CaptureStdout();
+    LOG(INFO) << " early line";
+    logging::configure((dir / "copy.log").string());
+    LOG(INFO) << " late line";
+    std::cout.flush();
+    const std::string printed = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(printed.find(" early line") != std::string::npos, copy) << printed;
+    EXPECT_EQ(printed.find(" late line") != std::string::npos, copy) << printed;
+    const std::string file = readFile(dir / "copy.log");
+    EXPECT_NE(file.find(" late line"), std::string::npos);
+  }
 }
 
 TEST(RunTimestamp, SeventeenDigitsOfLocalTime) {

@@ -1,0 +1,135 @@
+// The single-instance pieces against the real kernel: the present channel over abstract
+// local sockets and the flock'ed lock file in the user's runtime folder.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/single_instance.h"
+#include "support/scoped_environment.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ScopedEnvironment;
+using testing_support::TempDir;
+
+// Unique per test process, so parallel suites never share a name.
+std::string className(const std::string& suffix) {
+  return "CV_UI_Frame_test" + std::to_string(::getpid()) + "_" + suffix;
+}
+
+TEST(PresentChannel, TheListenerOfTheClassPresentsAndAnswers) {
+  std::atomic<int> presented{0};
+  auto listener = platform::PresentRequestListener::listen(className("327"), [&] { ++presented; });
+  ASSERT_NE(listener, nullptr);
+
+  EXPECT_TRUE(platform::askRunningInstanceToPresent(className("327")));
+  EXPECT_TRUE(platform::askRunningInstanceToPresent(className("327")));
+  EXPECT_EQ(presented, 2);
+  // Another build's class is another name.
+  EXPECT_FALSE(platform::askRunningInstanceToPresent(className("328")));
+  // One listener per name: a second instance cannot take the first one's.
+  EXPECT_EQ(platform::PresentRequestListener::listen(className("327"), [] {}), nullptr);
+
+  listener.reset();
+  EXPECT_FALSE(platform::askRunningInstanceToPresent(className("327")));
+  EXPECT_EQ(presented, 2);
+}
+
+TEST(PresentChannel, ASilentListenerIsNotAnAnswer) {
+  const std::string name = className("silent") + "." + std::to_string(::getuid());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address),
+                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+            0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+
+  EXPECT_FALSE(platform::askRunningInstanceToPresent(className("silent"), 200ms));
+  ::close(fd);
+}
+
+TEST(PresentChannel, NamesThatCannotBeSocketsAreRefused) {
+  const std::string tooLong(200, 'x');
+  EXPECT_EQ(platform::PresentRequestListener::listen(tooLong, [] {}), nullptr);
+  EXPECT_FALSE(platform::askRunningInstanceToPresent(tooLong));
+  EXPECT_EQ(platform::PresentRequestListener::listen("", [] {}), nullptr);
+}
+
+class InstanceLockTest : public ::testing::Test {
+ protected:
+  InstanceLockTest() {
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    env.set("XDG_RUNTIME_DIR", runtime.string()).set("TMPDIR", (temp / "tmp").string());
+    std::filesystem::create_directories(temp / "tmp");
+  }
+  TempDir temp;
+  std::filesystem::path runtime = temp / "runtime";
+  ScopedEnvironment env;
+};
+
+TEST_F(InstanceLockTest, HeldUntilTheHandleGoes) {
+  std::unique_ptr<platform::InstanceLock> first;
+  ASSERT_EQ(platform::InstanceLock::acquire("KVA_Downloader_327", first), platform::kInstanceLockAcquired);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->path(), (runtime / "KVA_Downloader_327").string());
+
+  std::unique_ptr<platform::InstanceLock> second;
+  EXPECT_EQ(platform::InstanceLock::acquire("KVA_Downloader_327", second), platform::kInstanceLockHeldElsewhere);
+  EXPECT_EQ(second, nullptr);
+  // Builds with other ids run side by side.
+  std::unique_ptr<platform::InstanceLock> other;
+  EXPECT_EQ(platform::InstanceLock::acquire("KVA_Downloader_328", other), platform::kInstanceLockAcquired);
+
+  first.reset();
+  EXPECT_EQ(platform::InstanceLock::acquire("KVA_Downloader_327", second), platform::kInstanceLockAcquired);
+}
+
+TEST_F(InstanceLockTest, TheRuntimeFolderMustBeOurPrivateOne) {
+  const std::string fallback = (temp / "tmp" / ("wayloft-" + std::to_string(::getuid())))
+                                   .string();
+  struct Case {
+    const char* what;
+    std::filesystem::perms runtimeMode;
+    bool runtimeSet;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"private runtime folder", std::filesystem::perms::owner_all, true, runtime.string()},
+      {"runtime folder others may enter", std::filesystem::perms::owner_all | std::filesystem::perms::others_exec,
+       true, fallback},
+      {"no runtime folder", std::filesystem::perms::owner_all, false, fallback},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::permissions(runtime, c.runtimeMode);
+    ScopedEnvironment local;
+    if (!c.runtimeSet) local.unset("XDG_RUNTIME_DIR");
+    EXPECT_EQ(platform::userRuntimeFolder(), c.expected);
+  }
+  struct stat info{};
+  ASSERT_EQ(::stat(fallback.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // A fallback folder others may enter (say, made by someone else) is not used, nor is a lock there.
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  std::filesystem::permissions(fallback, std::filesystem::perms::owner_all | std::filesystem::perms::others_all);
+  EXPECT_EQ(platform::userRuntimeFolder(), "");
+  std::unique_ptr<platform::InstanceLock> lock;
+  EXPECT_EQ(platform::InstanceLock::acquire("KVA_Downloader_327", lock), platform::kInstanceLockFailed);
+}
+
+}  // namespace
