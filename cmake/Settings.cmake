@@ -19,3 +19,4 @@ set(WAYLOFT_TRUST_ROOTS "" CACHE STRING "PEM file of roots trusted for code sign
 set(WAYLOFT_REGISTRY_DIR "" CACHE STRING "Folder of the registry hives; empty uses the user's state folder")
 set(WAYLOFT_UI_BACKEND "auto" CACHE STRING "Window backend: gtk, headless, or auto (GTK when a display answers)")
 set(WAYLOFT_OTHER_PRODUCT_LANGUAGE_KEY "Software/Corvane/Lumen" CACHE STRING "Per-user registry key whose kCurrentLanguage build 104 sets")
+set(WAYLOFT_PROGRAM_FILES_DIR "" CACHE STRING "Folder programs are installed under; empty: /opt when writable, else ~/.local/opt")

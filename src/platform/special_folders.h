@@ -12,7 +12,8 @@ std::string temporaryFolder();
 // The XDG desktop folder: $XDG_DESKTOP_DIR, else the user-dirs.dirs entry of the user's
 // configuration folder, else $HOME/Desktop.
 std::string desktopFolder();
-// Where programs go: "/opt" when this process may write there, else $HOME/.local/opt.
+// Where programs go: the setting WAYLOFT_PROGRAM_FILES_DIR when not empty, else "/opt" when
+// this process may write there, else $HOME/.local/opt.
 std::string programFilesFolder();
 
 }  // namespace platform

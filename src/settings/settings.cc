@@ -48,6 +48,8 @@ constexpr std::array kSettings{
     SettingInfo{Setting::OtherProductLanguageKey, "WAYLOFT_OTHER_PRODUCT_LANGUAGE_KEY",
                 WAYLOFT_DEFAULT_OTHER_PRODUCT_LANGUAGE_KEY,
                 "per-user registry key whose kCurrentLanguage build 104 sets"},
+    SettingInfo{Setting::ProgramFilesDir, "WAYLOFT_PROGRAM_FILES_DIR", WAYLOFT_DEFAULT_PROGRAM_FILES_DIR,
+                "folder programs are installed under; empty: /opt when writable, else ~/.local/opt"},
 };
 
 constexpr bool listedInOrder() {

@@ -30,6 +30,7 @@ enum class Setting {
   RegistryDir,
   UiBackend,
   OtherProductLanguageKey,
+  ProgramFilesDir,
 };
 
 struct SettingInfo {

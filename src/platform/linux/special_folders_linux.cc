@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "settings/settings.h"
+
 namespace platform {
 namespace {
 
@@ -49,6 +51,9 @@ std::string desktopFolder() {
 }
 
 std::string programFilesFolder() {
+  std::string configured = settings::value(settings::Setting::ProgramFilesDir);
+  while (configured.size() > 1 && configured.back() == '/') configured.pop_back();
+  if (!configured.empty()) return configured;
   if (access("/opt", W_OK) == 0) return "/opt";
   return homeFolder() + "/.local/opt";
 }
