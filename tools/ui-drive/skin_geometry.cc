@@ -1,0 +1,117 @@
+#include "tools/ui-drive/skin_geometry.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "log/log.h"
+#include "skinkit/application.h"
+#include "skinkit/container.h"
+#include "skinkit/headless_driver.h"
+#include "wayloft_skin_zip.h"
+#include "window/install_ui_main_wnd.h"
+#include "window/message_box_wnd.h"
+
+namespace ui_drive {
+namespace {
+
+constexpr int kSkinResourceId = 138;
+
+// Environment variables pointed elsewhere while the object lives.
+class RedirectedEnvironment {
+ public:
+  void set(const char* name, const std::string& value) {
+    const char* old = getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+  ~RedirectedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+      else unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::optional<skinkit::Rect> placeOf(const skinkit::Window& window, const std::string& name) {
+  const skinkit::Control* control = window.findControl(name);
+  if (!control || !control->isShownInTree()) return std::nullopt;
+  return control->pos();
+}
+
+}  // namespace
+
+struct SkinGeometry::Impl {
+  std::filesystem::path folder;
+  RedirectedEnvironment environment;
+  std::unique_ptr<skinkit::Application> app;
+  std::unique_ptr<window::InstallUIMainWnd> main;
+  std::optional<MainWindowState> state;
+
+  void enter(MainWindowState wanted) {
+    if (state == wanted) return;
+    main = std::make_unique<window::InstallUIMainWnd>(*app, window::MainWindowServices{});
+    main->create(nullptr, "Wayloft");
+    main->show();
+    skinkit::HeadlessDriver driver(*main);
+    driver.settle();
+    if (wanted == MainWindowState::Settings) driver.click("install_setting");
+    if (wanted == MainWindowState::Finished) {
+      // Where a run ends: the install page showing its finish area, with the finish button.
+      if (auto* pages = main->find<skinkit::TabLayout>("page_layout")) pages->selectItem(1);
+      if (auto* start = main->findControl("start_app")) start->setVisible(true);
+    }
+    driver.settle();
+    state = wanted;
+  }
+};
+
+SkinGeometry::SkinGeometry() : impl_(std::make_unique<Impl>()) {
+  // The measuring window's log lines are not the driver's output.
+  logging::setStandardOutputCopy(false);
+  std::string pattern = (std::filesystem::temp_directory_path() / "wayloft-geometry-XXXXXX").string();
+  if (mkdtemp(pattern.data())) impl_->folder = pattern;
+  std::filesystem::create_directories(impl_->folder / "tmp");
+  impl_->environment.set("TMPDIR", (impl_->folder / "tmp").string());
+  impl_->environment.set("XDG_DESKTOP_DIR", (impl_->folder / "desktop").string());
+  impl_->environment.set("WAYLOFT_REGISTRY_DIR", (impl_->folder / "registry").string());
+  impl_->environment.set("WAYLOFT_PROGRAM_FILES_DIR", (impl_->folder / "programs").string());
+  impl_->app = std::make_unique<skinkit::Application>(skinkit::Backend::Headless);
+  impl_->app->addZipResource(kSkinResourceId, wayloft_skin_zip());
+}
+
+SkinGeometry::~SkinGeometry() {
+  impl_->main.reset();
+  impl_->app.reset();
+  std::error_code ignored;
+  if (!impl_->folder.empty()) std::filesystem::remove_all(impl_->folder, ignored);
+}
+
+std::optional<skinkit::Rect> SkinGeometry::mainWindow(MainWindowState state, const std::string& control) {
+  impl_->enter(state);
+  return placeOf(*impl_->main, control);
+}
+
+std::optional<skinkit::Rect> SkinGeometry::messageBox(int kind, const std::string& control) {
+  impl_->enter(MainWindowState::Install);
+  window::MessageBoxServices services{&impl_->main->languageTexts(), nullptr, nullptr};
+  // The box deletes itself once closed.
+  auto* box = new window::MessageBoxWnd(*impl_->app, kind, impl_->main->languageIndex, impl_->main.get(), services);
+  if (!box->create(impl_->main.get(), "MSGUIDemo", {0, 0, 452, 190})) {
+    delete box;
+    return std::nullopt;
+  }
+  box->show();
+  skinkit::HeadlessDriver(*box).settle();
+  const auto place = placeOf(*box, control);
+  box->close();
+  skinkit::HeadlessDriver(*impl_->main).settle();
+  return place;
+}
+
+}  // namespace ui_drive
