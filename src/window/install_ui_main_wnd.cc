@@ -348,7 +348,13 @@ void InstallUIMainWnd::OnSelectChanged(skinkit::Notification& msg) {
     if (animationOptions[k] != option) continue;
     const int picture = static_cast<int>(k) + 1;
     setTimer(kAnimationTimer, static_cast<unsigned>(animationPeriodMs));
-    if (animator_) animator_->playTransition(animationIndex, picture, 50);
+    if (animator_) {
+      // The slide only paints the screen; the picture it ends on becomes what the control
+      // shows, or the next repaint (a progress update) would bring back the first picture.
+      const std::string shown = animator_->playTransition(animationIndex, picture, 50);
+      skinkit::Control* play = findControl("image_play");
+      if (play && !shown.empty()) play->setBkImage(shown);
+    }
     animationIndex = picture;
     return;
   }
@@ -369,6 +375,10 @@ void InstallUIMainWnd::startAnimation() {
   settings.languageIndex = languageIndex;
   settings.softwareId = configure ? configure->Software_id : 0;
   settings.dots.assign(animationOptions.begin(), animationOptions.end());
+  for (const char* name : {"minbtn", "closebtn"}) {
+    skinkit::Control* button = findControl(name);
+    if (button && !button->pos().intersect(picture->pos()).empty()) settings.dots.push_back(button);
+  }
   animator_ = std::make_unique<SlideAnimator>(picture->pos(), *this, 1, std::move(settings));
   animationIndex = 1;
   if (!animationOptions.empty()) animationOptions.front()->setSelected(true, false);

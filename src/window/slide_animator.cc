@@ -119,11 +119,11 @@ std::string SlideAnimator::stepImageName(int key, int step) {
   return name;
 }
 
-void SlideAnimator::playTransition(int from, int to, int delayMs) {
-  if (settings_.frameCount == 1 || enabled_ != 1) return;
+std::string SlideAnimator::playTransition(int from, int to, int delayMs) {
+  if (settings_.frameCount == 1 || enabled_ != 1) return {};
   const int key = 10 * from + to;
   const auto offsets = slideOffsets(key, settings_.frameCount);
-  if (!offsets) return;
+  if (!offsets) return {};
   skinkit::PaintManager& manager = window_.paintManager();
   const skinkit::Bitmap* strip = manager.image("Merge");
   auto lastShown = std::chrono::steady_clock::time_point();
@@ -139,6 +139,8 @@ void SlideAnimator::playTransition(int from, int to, int delayMs) {
     lastShown = std::chrono::steady_clock::now();
     window_.drawImageDirect(name, pictureRect_, settings_.dots);
   }
+  const std::string last = stepImageName(key, kSlideSteps);
+  return manager.hasRegisteredImage(last) ? last : std::string();
 }
 
 }  // namespace window

@@ -23,7 +23,8 @@ struct SlideSettings {
   int frameCount = 0;      // n: pictures that exist
   int languageIndex = 0;   // chooses the captions' font
   int softwareId = 0;      // 10 draws white captions
-  std::vector<skinkit::Control*> dots;  // drawn again over every step
+  // Drawn again over every step: the dots, and the window's buttons that float over the picture.
+  std::vector<skinkit::Control*> dots;
 };
 
 class SlideAnimator {
@@ -33,7 +34,8 @@ class SlideAnimator {
 
   void buildStrip();
   // From picture a to picture b (1-based), a step at least `delayMs` after the previous one.
-  void playTransition(int from, int to, int delayMs);
+  // Answers the name of the last step's image (picture b), empty when nothing slid.
+  std::string playTransition(int from, int to, int delayMs);
 
   // Strip offsets where the slide of `key` (10·a + b) starts and ends; absent for keys that
   // do not slide.
@@ -43,6 +45,7 @@ class SlideAnimator {
   static std::string stepImageName(int key, int step);
 
   const std::vector<std::string>& captions() const { return captions_; }
+  const std::vector<skinkit::Control*>& overlayForTesting() const { return settings_.dots; }
 
  private:
   void collectCaptions();

@@ -4,6 +4,7 @@
 
 #include "skinkit/container.h"
 #include "skinkit/controls/option.h"
+#include "skinkit/controls/progress.h"
 #include "window_fixture.h"
 
 namespace window_test {
@@ -53,6 +54,29 @@ TEST_F(WindowTest, StripOfTheShippedPictures) {
   ASSERT_TRUE(driver->click("image_play_option1"));
   EXPECT_EQ(w.animationIndex, 1);
   EXPECT_TRUE(w.paintManager().hasRegisteredImage("2125"));
+}
+
+TEST_F(WindowTest, TheSlidesPictureOutlastsTheNextRepaint) {
+  window::InstallUIMainWnd& w = open();
+  w.find<skinkit::TabLayout>("main_tablayout")->selectItem(1);
+  w.startAnimation();
+  driver->settle();
+  ASSERT_TRUE(driver->click("image_play_option2"));
+  // A progress update repaints the window.
+  w.find<skinkit::Progress>("install_progress")->setValue(50);
+  driver->settle();
+  EXPECT_EQ(w.findControl("image_play")->bkImage(), "1225");
+  const skinkit::Rect area = w.findControl("image_play")->pos();
+  const skinkit::Point probe{300, 210};  // inside the product card, clear of the dots and buttons
+  const skinkit::Bitmap& frame = w.frameBitmap();
+  EXPECT_EQ(frame.pixel(area.left + probe.x, area.top + probe.y), w.paintManager().image("1225")->pixel(probe.x, probe.y));
+  EXPECT_NE(frame.pixel(area.left + probe.x, area.top + probe.y),
+            w.paintManager().image("FirstFrame")->pixel(probe.x, probe.y));
+  // The window buttons over the picture are drawn over every step.
+  ASSERT_TRUE(w.findControl("closebtn")->isShownInTree());
+  EXPECT_NE(std::find(w.animator()->overlayForTesting().begin(), w.animator()->overlayForTesting().end(),
+                      w.findControl("closebtn")),
+            w.animator()->overlayForTesting().end());
 }
 
 TEST_F(WindowTest, OnePictureStartsNoTimer) {
