@@ -1,8 +1,10 @@
-// wayloft-skin-review <folder> [language ...]: renders every page of the main window, every
-// message box and the launch-hint window of the linked skin, headless, to
-// <folder>/<language>/<scene>.png, by default in English, Japanese, Chinese, Arabic, Hindi,
-// Thai, Russian and Czech. Texts that do not fit their controls and characters without a
-// glyph are listed; either makes the exit code 1.
+// wayloft-skin-review <folder> [language ...]: renders every page of the installer's main
+// window, every message box and the launch-hint window of the linked skin, headless, to
+// <folder>/<language>/<scene>.png, by default in English, German, French, Portuguese, Russian,
+// Japanese, Chinese, Traditional Chinese, Korean, Arabic, Hindi, Thai and Czech. The main
+// window and the boxes are the installer's own, driven as a user drives them. Texts that do
+// not fit their controls and characters without a glyph are listed; either makes the exit
+// code 1. The user's folders are redirected into <folder>/scratch.
 #include <filesystem>
 #include <iostream>
 
@@ -10,6 +12,7 @@
 #include "review_scenes.h"
 #include "skinkit/application.h"
 #include "text_checks.h"
+#include "window_review.h"
 #include "wayloft_skin_zip.h"
 
 namespace {
@@ -17,9 +20,21 @@ namespace {
 using namespace skinreview;
 
 int problems = 0;
+// Blank pixels below the licence's text that pass without a note.
+constexpr int kLicenceSlack = 120;
 
 void report(skinkit::Window& window, const std::filesystem::path& png) {
-  for (const TextProblem& p : textsThatDoNotFit(window)) {
+  std::vector<TextProblem> found = textsThatDoNotFit(window);
+  if (png.stem() == "licence") {
+    if (std::optional<LicenceFit> fit = measureLicence(window); fit && fit->cutOff()) {
+      found.push_back({"license_text", "", "is cut off: needs " + std::to_string(fit->need) +
+                                               " pixels of height, has " + std::to_string(fit->has)});
+    } else if (fit && fit->need + kLicenceSlack < fit->has) {
+      std::cout << png.string() << ": note: license_text ends " << fit->has - fit->need
+                << " pixels above the end of its area\n";
+    }
+  }
+  for (const TextProblem& p : found) {
     std::cout << png.string() << ": " << p.control << " \"" << p.text << "\" " << p.what << '\n';
     ++problems;
   }
@@ -48,13 +63,8 @@ void reviewLanguage(skinkit::Application& app, const Language& language, const s
     }
   }
   std::filesystem::create_directories(folder);
-  for (const MainSceneInfo& scene : mainScenes()) {
-    report(*makeMainWindow(app, scene.scene, language, *texts), folder / (std::string(scene.name) + ".png"));
-  }
-  for (const MessageKind& kind : messageKinds()) {
-    report(*makeMessageBox(app, kind.kind, *texts), folder / ("message_" + std::to_string(kind.kind) + ".png"));
-  }
-  report(*makeMessageBox(app, kLinkBoxKind, *texts), folder / ("message_" + std::to_string(kLinkBoxKind) + ".png"));
+  reviewMainWindow(app, language.index,
+                   [&](skinkit::Window& window, const std::string& name) { report(window, folder / (name + ".png")); });
   report(*makeLaunchHint(app, "Wayloft", 7), folder / "launch_hint.png");
 }
 
@@ -66,7 +76,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> wanted(argv + 2, argv + argc);
-  if (wanted.empty()) wanted = {"english", "japanese", "chinese", "arabic", "hindi", "thai", "russian", "czech"};
+  if (wanted.empty()) {
+    wanted = {"english", "german",  "french", "portuguese", "russian", "japanese", "chinese",
+              "chinesetrad", "korean", "arabic", "hindi",   "thai",    "czech"};
+  }
+  redirectUserFolders((std::filesystem::path(argv[1]) / "scratch").string());
   skinkit::Application app(skinkit::Backend::Headless);
   app.addZipResource(kSkinResource, wayloft_skin_zip());
   for (const std::string& name : wanted) {

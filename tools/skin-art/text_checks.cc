@@ -48,6 +48,16 @@ std::vector<TextProblem> textsThatDoNotFit(Window& window) {
   return problems;
 }
 
+std::optional<LicenceFit> measureLicence(Window& window) {
+  auto* licence = window.find<RichEdit>("license_text");
+  if (!licence || licence->text().empty() || licence->pos().empty()) return std::nullopt;
+  const Rect box = licence->pos().deflate(licence->textPadding());
+  const Rect open{box.left, box.top, box.right, box.top + 1000000};
+  TextLayout layout(licence->richText(), window.paintManager().fonts(),
+                    TextLook{licence->font(), 0xFF000000, 0xFF000000, kWordBreak}, open);
+  return LicenceFit{layout.size().cy, box.height()};
+}
+
 int unknownGlyphs(std::string_view text, const std::string& family, int pixelSize, bool bold) {
   installFontAliases();
   const std::string plain = parseMarkup(text).plainText();

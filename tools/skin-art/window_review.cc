@@ -1,0 +1,212 @@
+#include "window_review.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "skinkit/container.h"
+#include "skinkit/controls/combo.h"
+#include "skinkit/controls/progress.h"
+#include "skinkit/headless_driver.h"
+#include "window/format_text.h"
+#include "window/install_ui_main_wnd.h"
+#include "window/message_kind.h"
+#include "window/window_messages.h"
+
+namespace skinreview {
+namespace {
+
+using window::InstallUIMainWnd;
+
+constexpr double kReviewProgress = 42;
+// A folder the picker answers with: it gains the maker's folder in the path box.
+constexpr const char* kBrowsedFolder = "/srv/Apps";
+
+struct SilentEvents : EventSink {
+  int sendEvent(const std::string&, const std::string&, const std::string&, bool) override { return 0; }
+};
+
+// The review never ends the program; the window's exits are only noted.
+struct StayingExit : window::ProcessExit {
+  void quitMessageLoop() override {}
+  void exitProcess(int) override {}
+};
+
+void setVisible(skinkit::Window& w, const char* name, bool visible) {
+  if (skinkit::Control* c = w.findControl(name)) c->setVisible(visible);
+}
+
+void setText(skinkit::Window& w, const char* name, const std::string& text) {
+  if (skinkit::Control* c = w.findControl(name)) c->setText(text);
+}
+
+void selectPage(skinkit::Window& w, const char* name, int index) {
+  if (auto* tab = w.find<skinkit::TabLayout>(name)) tab->selectItem(index);
+}
+
+void showProgress(InstallUIMainWnd& w, double value) {
+  setText(w, "install_label", window::formatWithNumber(w.progressFormat, value));
+  if (auto* bar = w.find<skinkit::Progress>("install_progress")) bar->setValue(static_cast<int>(value));
+}
+
+// What the install workflow does to the window: the running page when Install is clicked,
+// the finish and failure areas at the end of a run.
+struct StandInWorkflow : window::InstallWorkflow {
+  void startBackgroundQueries(InstallUIMainWnd&) override {}
+  void startSubProgramQuery(InstallUIMainWnd&) override {}
+  void StartInstallation(InstallUIMainWnd& w) override {
+    selectPage(w, "main_tablayout", 1);
+    selectPage(w, "page_layout", 1);
+    if (skinkit::Control* close = w.findControl("closebtn")) close->setEnabled(true);
+    w.collapse();
+    w.centerWindow();
+    setText(w, "install_label", window::formatWithNumber(w.progressFormat, 0));
+    for (const char* name : {"text_fail_retry", "text_fail_advice", "img_warning"}) setVisible(w, name, false);
+    setText(w, "start_app", w.GetLanguageText("install_page", "start_app", w.languageIndex));
+    w.installStarted = true;
+    if (skinkit::Control* background = w.findControl("backgroudlayout")) {
+      background->setBkImage("skin/backgroud_complete.png");
+    }
+    w.startAnimation();
+  }
+  void LaunchProduct(InstallUIMainWnd&) override {}
+  void RevealDownloadedFile(InstallUIMainWnd&) override {}
+  void clearAppData(InstallUIMainWnd&) override {}
+};
+
+// The end of every run that shows the window again.
+void endRun(InstallUIMainWnd& w) {
+  if (skinkit::Control* close = w.findControl("closebtn")) close->setEnabled(true);
+  w.killTimer(window::kAnimationTimer);
+  selectPage(w, "main_tablayout", 0);
+  w.closeRequestKind = window::MSG_FINISH;
+  w.postMessage(window::WM_INSTALL_ENDED);
+}
+
+void finishRun(InstallUIMainWnd& w, int needStart) {
+  setText(w, "text_startshortcut",
+          "{f 18}" + w.GetLanguageText("message_page", "ClickShortcutToLaunchText", w.languageIndex) + "{/f}");
+  showProgress(w, 100);
+  endRun(w);
+  setVisible(w, "start_app", needStart == 1);
+  setVisible(w, "text_startshortcut", needStart == 0);
+}
+
+void failRun(InstallUIMainWnd& w) {
+  for (const char* name : {"text_fail_retry", "text_fail_advice", "img_warning"}) setVisible(w, name, true);
+  if (skinkit::Control* start = w.findControl("start_app")) {
+    start->setEnabled(true);
+    start->setText(w.GetLanguageText("install_page", "retry_btn", w.languageIndex));
+    start->setVisible(true);
+  }
+  setVisible(w, "text_startshortcut", false);
+  endRun(w);
+}
+
+// The user's pick in the language list, or (for the languages the list hides) the switch the
+// list would make.
+void switchLanguage(InstallUIMainWnd& w, skinkit::HeadlessDriver& driver, int index) {
+  auto* combo = w.find<skinkit::Combo>("language_combox");
+  const bool listed = combo && index < combo->itemCount() && combo->item(index)->isVisible();
+  driver.click("install_setting");
+  driver.settle();
+  if (!listed || !driver.chooseItem("language_combox", index)) {
+    w.languageIndex = index;
+    w.ApplyLanguage();
+  }
+  driver.click("install_setting");
+  driver.settle();
+}
+
+void shootMessageBoxes(InstallUIMainWnd& w, skinkit::HeadlessDriver& driver, const Shot& shot) {
+  for (int kind = window::MSG_REPLACE; kind <= window::MSG_START_BY_SHORTCUT; ++kind) {
+    if (kind == window::MSG_FINISH) continue;  // a box without texts
+    w.setMessageBoxHookForTesting([&shot, kind](window::MessageBoxWnd& box) {
+      skinkit::HeadlessDriver(box).settle();
+      shot(box, "message_" + std::to_string(kind));
+      skinkit::HeadlessDriver(box).click("closebtn");
+    });
+    w.ShowMessageBox(kind);
+    driver.settle();
+  }
+  w.setMessageBoxHookForTesting(nullptr);
+}
+
+}  // namespace
+
+void redirectUserFolders(const std::string& scratch) {
+  const std::filesystem::path root(scratch);
+  std::filesystem::create_directories(root / "tmp");
+  setenv("TMPDIR", (root / "tmp").c_str(), 1);
+  setenv("XDG_DESKTOP_DIR", (root / "desktop").c_str(), 1);
+  setenv("WAYLOFT_REGISTRY_DIR", (root / "registry").c_str(), 1);
+}
+
+void reviewMainWindow(skinkit::Application& app, int languageIndex, const Shot& pictureOf) {
+  // Pictured without the pointer's hover.
+  const Shot shot = [&pictureOf](skinkit::Window& window, const std::string& name) {
+    window.input().onMouseLeave();
+    skinkit::HeadlessDriver(window).settle();
+    pictureOf(window, name);
+  };
+  SilentEvents events;
+  StandInWorkflow workflow;
+  StayingExit exits;
+  window::MainWindowServices services;
+  services.events = &events;
+  services.workflow = &workflow;
+  services.processExit = &exits;
+  InstallUIMainWnd w(app, services);
+  if (!w.create(nullptr, "Wayloft")) return;
+  w.show();
+  skinkit::HeadlessDriver driver(w);
+  driver.settle();
+  switchLanguage(w, driver, languageIndex);
+  shot(w, "install");
+
+  driver.clickLink("license_link");
+  shot(w, "licence");
+  if (auto* scroll = w.find<skinkit::Container>("license_scroll")) {
+    scroll->setScrollPos(scroll->scrollRange());
+    shot(w, "licence_end");
+    scroll->setScrollPos(0);
+  }
+  driver.click("install_setting");
+  app.setFolderPickerAnswerForTesting(std::string(kBrowsedFolder));
+  driver.click("browser_btn");
+  driver.settle();
+  shot(w, "settings");
+  // The row of the disk-space texts is hidden in this skin; shown here to read its texts.
+  setVisible(w, "space_row", true);
+  shot(w, "settings_space");
+  setVisible(w, "space_row", false);
+  driver.click("install_setting");
+  driver.settle();
+
+  shootMessageBoxes(w, driver, shot);
+
+  driver.click("install_btn");
+  showProgress(w, kReviewProgress);
+  driver.settle();
+  shot(w, "running_1");
+  for (std::size_t dot = 1; dot < w.animationOptions.size(); ++dot) {
+    driver.click("image_play_option" + std::to_string(dot + 1));
+    driver.settle();
+    shot(w, "running_" + std::to_string(dot + 1));
+  }
+
+  w.NeedStart_flag = 1;
+  finishRun(w, w.NeedStart_flag);
+  driver.settle();
+  shot(w, "finished");
+  w.NeedStart_flag = 0;
+  finishRun(w, w.NeedStart_flag);
+  driver.settle();
+  shot(w, "shortcut_hint");
+
+  failRun(w);
+  driver.settle();
+  shot(w, "failed");
+}
+
+}  // namespace skinreview
