@@ -9,7 +9,7 @@ FUZZERS := pe_image appended_signature
 RELEASE_DIR := build/release
 REVIEW_DIR := build/review
 
-.PHONY: all deps build test fuzz bench review clean
+.PHONY: all deps build demo test fuzz bench review clean
 
 all: build
 
@@ -20,6 +20,12 @@ deps:
 build: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# A whole install of the demo product against the stand-in services (scripts/demo.sh): in a
+# real window when a display answers, else driven on a private X server with screenshots in
+# build/demo/screenshots.
+demo: deps
+	scripts/demo.sh $(RELEASE_DIR)
 
 # Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 test: deps

@@ -14,6 +14,8 @@ packages=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth nginx aria2 osslsigncode curl openssl procps time
   fonts-noto-core fonts-noto-cjk
+  # the demo prints the funnel events the stage received
+  jq
 )
 # `install-deps.sh fuzz`: clang with libFuzzer for `make fuzz` only.
 if [ "${1:-}" = fuzz ]; then

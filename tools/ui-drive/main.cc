@@ -5,6 +5,7 @@
 //   wayloft-ui-drive click STATE CONTROL [--pid P]                STATE: install, settings, finished, box:KIND
 //   wayloft-ui-drive key NAME...                                  X key names: Down, Return, ...
 //   wayloft-ui-drive shot FILE [TITLE] [--pid P]                  a window, or the whole screen
+//   wayloft-ui-drive probe                                        whether the display answers
 //
 // The display is $DISPLAY. Exit status 0 done, 1 not found or timed out, 64 usage.
 #include <cstdio>
@@ -25,7 +26,7 @@ constexpr const char* kBoxTitle = "MSGUIDemo";
 
 int usage() {
   std::fputs("usage: wayloft-ui-drive wait TITLE [--pid P] [--timeout S] | click STATE CONTROL [--pid P] |\n"
-             "       key NAME... | shot FILE [TITLE] [--pid P]\n",
+             "       key NAME... | shot FILE [TITLE] [--pid P] | probe\n",
              stderr);
   return 64;
 }
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     std::fputs("wayloft-ui-drive: cannot open the display $DISPLAY\n", stderr);
     return 1;
   }
+  if (command == "probe") return 0;
   if (command == "wait") {
     if (arguments.words.size() != 1) return usage();
     const auto window = x.waitForWindow(arguments.words[0], arguments.pid, std::chrono::seconds(arguments.timeoutSeconds));
