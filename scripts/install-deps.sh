@@ -12,7 +12,7 @@ packages=(
   gsettings-desktop-schemas libglib2.0-bin
   # stand-in services, tests and benchmarks
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth nginx aria2 osslsigncode curl openssl procps time
+  xvfb xauth nginx aria2 osslsigncode curl openssl procps time dbus-daemon
   fonts-noto-core fonts-noto-cjk
   # the demo prints the funnel events the stage received
   jq

@@ -5,6 +5,7 @@
 // per process.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,12 @@ class Application {
   // Headless backend: the answer of the next folder pickers (nothing: cancelled).
   void setFolderPickerAnswerForTesting(std::optional<std::string> answer) { folderAnswer_ = std::move(answer); }
   const std::optional<std::string>& folderPickerAnswer() const { return folderAnswer_; }
+  // Any backend: `answer` gets the text of each plain message box instead of the display;
+  // its return answers the box.
+  void setPlainMessageAnswerForTesting(std::function<void(const std::string&)> answer) {
+    plainMessageAnswer_ = std::move(answer);
+  }
+  const std::function<void(const std::string&)>& plainMessageAnswer() const { return plainMessageAnswer_; }
 
  private:
   Backend backend_;
@@ -57,6 +64,7 @@ class Application {
   std::map<int, std::shared_ptr<const ResourceSource>> zipResources_;
   std::string skinRoot_;
   std::optional<std::string> folderAnswer_;
+  std::function<void(const std::string&)> plainMessageAnswer_;
 };
 
 }  // namespace skinkit

@@ -287,6 +287,14 @@ std::optional<std::string> Window::pickFolder(const std::string& title, const st
   return backend_->pickFolder(title, initial);
 }
 
+void Window::showPlainMessage(const std::string& text) {
+  if (app_.plainMessageAnswer()) {
+    app_.plainMessageAnswer()(text);
+    return;
+  }
+  if (backend_) backend_->showPlainMessage(text);
+}
+
 void Window::notify(Notification& msg) { onNotify(msg); }
 
 void Window::onMouseMove(Point p) {

@@ -101,6 +101,8 @@ class Window : private WindowEvents, private NotifySink {
 
   // The folder picker of the display; nothing when cancelled.
   std::optional<std::string> pickFolder(const std::string& title, const std::string& initial = {});
+  // The display's plain message box (no caption, OK) over this window; returns when answered.
+  void showPlainMessage(const std::string& text);
 
   // Input as the display delivers it (also how tests inject events).
   WindowEvents& input() { return *this; }

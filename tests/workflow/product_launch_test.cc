@@ -1,12 +1,11 @@
 // Finding the installed product and starting it, with a small script standing in for it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "support/log_capture.h"
 #include "config/configure.h"
+#include "fake_product.h"
 #include "recording_event_sink.h"
 #include "support/temp_dir.h"
 #include "workflow/product_launch.h"
@@ -22,20 +21,6 @@ class ProductLaunchTest : public ::testing::Test {
     configure_.Process_name = "Wayloft.exe";
   }
 
-  // A product that writes its working folder into "started" beside itself.
-  fs::path writeProduct(const fs::path& folder) {
-    fs::create_directories(folder);
-    const fs::path program = folder / "Wayloft.exe";
-    testing_support::writeFile(program, "#!/bin/sh\npwd > started.tmp && mv started.tmp started\n");
-    fs::permissions(program, fs::perms::owner_all);
-    return program;
-  }
-
-  static bool waitForFile(const fs::path& path) {
-    for (int i = 0; i < 250 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return fs::exists(path);
-  }
-
   testing_support::TempDir folder_;
   CConfigure configure_{327, 1033, 336};
   RecordingEventSink events_;
@@ -45,10 +30,10 @@ TEST_F(ProductLaunchTest, ProgramInTheFolderOrInItsTree) {
   const std::string dir = (folder_ / "Wayloft").string();
   fs::create_directories(folder_ / "Wayloft/docs");
   EXPECT_EQ(GetProductExePath(configure_, dir), "");
-  const fs::path nested = writeProduct(folder_ / "Wayloft/app/bin");
+  const fs::path nested = writeFakeProduct(folder_ / "Wayloft/app/bin");
   EXPECT_EQ(GetProductExePath(configure_, dir), nested.string());
   EXPECT_EQ(GetProductExePath(configure_, "  " + dir + " "), nested.string());  // blanks around the box text
-  const fs::path direct = writeProduct(folder_ / "Wayloft");
+  const fs::path direct = writeFakeProduct(folder_ / "Wayloft");
   EXPECT_EQ(GetProductExePath(configure_, dir), direct.string());
 
   configure_.loadState = CConfigure::kNotLoaded;
@@ -63,12 +48,12 @@ TEST_F(ProductLaunchTest, TreeSearchDoesNotFollowLinkedFolders) {
   fs::create_directories(folder_ / "tree/a");
   fs::create_directory_symlink(folder_ / "tree", folder_ / "tree/a/loop");
   EXPECT_EQ(FindFileInTree((folder_ / "tree").string(), "Wayloft.exe"), "");
-  const fs::path found = writeProduct(folder_ / "tree/a");
+  const fs::path found = writeFakeProduct(folder_ / "tree/a");
   EXPECT_EQ(FindFileInTree((folder_ / "tree").string(), "Wayloft.exe"), found.string());
 }
 
 TEST_F(ProductLaunchTest, DirectStartRunsInTheProductFolder) {
-  const fs::path program = writeProduct(folder_ / "Program Files/Wayloft");
+  const fs::path program = writeFakeProduct(folder_ / "Program Files/Wayloft");
   EXPECT_EQ(StartTargetMainExe("\"" + program.string() + "\"", 1, &events_), 0);
   ASSERT_TRUE(waitForFile(program.parent_path() / "started"));
   EXPECT_EQ(testing_support::readFile(program.parent_path() / "started"), program.parent_path().string() + "\n");
@@ -76,7 +61,7 @@ TEST_F(ProductLaunchTest, DirectStartRunsInTheProductFolder) {
 }
 
 TEST_F(ProductLaunchTest, DetachedStartRunsTheProductForTheDesktop) {
-  const fs::path program = writeProduct(folder_ / "Wayloft");
+  const fs::path program = writeFakeProduct(folder_ / "Wayloft");
   EXPECT_EQ(StartTargetMainExe("\"" + program.string() + "\"", 0, &events_), 0);
   ASSERT_TRUE(waitForFile(program.parent_path() / "started"));
   EXPECT_EQ(testing_support::readFile(program.parent_path() / "started"), program.parent_path().string() + "\n");

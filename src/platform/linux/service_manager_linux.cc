@@ -4,6 +4,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/linux/private_bus.h"
 #include "platform/service_manager.h"
 
 namespace platform {
@@ -16,32 +17,10 @@ constexpr char kManager[] = "org.freedesktop.systemd1.Manager";
 constexpr char kUnit[] = "org.freedesktop.systemd1.Unit";
 constexpr int kCallTimeoutMs = 5000;
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
 struct VariantUnref {
   void operator()(GVariant* variant) const { g_variant_unref(variant); }
 };
-using Connection = std::unique_ptr<GDBusConnection, ObjectUnref>;
 using Variant = std::unique_ptr<GVariant, VariantUnref>;
-
-// A private connection, so that the bus address in the environment is read on every call.
-Connection openSystemBus() {
-  GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
-  if (!address) {
-    g_clear_error(&error);
-    return nullptr;
-  }
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  g_free(address);
-  g_clear_error(&error);
-  return Connection(connection);
-}
 
 Variant call(GDBusConnection* bus, const char* destination, const char* path, const char* interface,
              const char* method, GVariant* parameters, const char* replyType) {
@@ -74,7 +53,7 @@ bool isRunning(const std::string& state) { return state == "active" || state == 
 }  // namespace
 
 ServiceStopResult stopService(const std::string& name, std::chrono::milliseconds maxWait) {
-  const Connection bus = openSystemBus();
+  const BusConnection bus = openPrivateBus(G_BUS_TYPE_SYSTEM);
   if (!bus || !systemdOnBus(bus.get())) return ServiceStopResult::ManagerUnavailable;
 
   const std::string unitName = name + ".service";

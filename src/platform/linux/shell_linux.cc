@@ -5,49 +5,81 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/linux/private_bus.h"
+
 namespace platform {
 namespace {
+
+constexpr char kFileManager[] = "org.freedesktop.FileManager1";
+constexpr char kFileManagerPath[] = "/org/freedesktop/FileManager1";
+constexpr int kCallTimeoutMs = 5000;
 
 std::mutex& hookLock() {
   static std::mutex lock;
   return lock;
 }
 
-std::function<bool(const std::string&)>& hook() {
-  static std::function<bool(const std::string&)> handler;
-  return handler;
+ShellHandler& hook(ShellRequest request) {
+  static ShellHandler open;
+  static ShellHandler reveal;
+  return request == ShellRequest::Open ? open : reveal;
+}
+
+// The handler a test put in place of the desktop, if any.
+ShellHandler testHandler(ShellRequest request) {
+  std::lock_guard guard(hookLock());
+  return hook(request);
+}
+
+std::string fileUri(const std::string& path) {
+  GFile* file = g_file_new_for_path(std::filesystem::absolute(path).c_str());
+  char* uri = g_file_get_uri(file);
+  std::string text = uri;
+  g_free(uri);
+  g_object_unref(file);
+  return text;
+}
+
+bool showItems(const std::string& uri) {
+  const BusConnection bus = openPrivateBus(G_BUS_TYPE_SESSION);
+  if (!bus) return false;
+  const char* uris[] = {uri.c_str(), nullptr};
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(bus.get(), kFileManager, kFileManagerPath, kFileManager, "ShowItems",
+                                                g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                kCallTimeoutMs, nullptr, &error);
+  g_clear_error(&error);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
 }
 
 }  // namespace
 
 bool shellOpen(const std::string& urlOrPath) {
-  {
-    std::lock_guard guard(hookLock());
-    if (hook()) return hook()(urlOrPath);
-  }
-  std::string uri = urlOrPath;
-  if (g_uri_peek_scheme(uri.c_str()) == nullptr) {
-    GFile* file = g_file_new_for_path(std::filesystem::absolute(urlOrPath).c_str());
-    char* fileUri = g_file_get_uri(file);
-    uri = fileUri;
-    g_free(fileUri);
-    g_object_unref(file);
-  }
+  if (const ShellHandler handler = testHandler(ShellRequest::Open)) return handler(urlOrPath);
+  const std::string uri = g_uri_peek_scheme(urlOrPath.c_str()) == nullptr ? fileUri(urlOrPath) : urlOrPath;
   GError* error = nullptr;
   const bool opened = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
   if (error) g_error_free(error);
   return opened;
 }
 
-ScopedShellOpenForTesting::ScopedShellOpenForTesting(std::function<bool(const std::string&)> handler) {
-  std::lock_guard guard(hookLock());
-  previous_ = std::move(hook());
-  hook() = std::move(handler);
+bool shellReveal(const std::string& path) {
+  if (const ShellHandler handler = testHandler(ShellRequest::Reveal)) return handler(path);
+  if (showItems(fileUri(path))) return true;
+  return shellOpen(std::filesystem::absolute(path).parent_path().string());
 }
 
-ScopedShellOpenForTesting::~ScopedShellOpenForTesting() {
+ScopedShellHandler::ScopedShellHandler(ShellRequest request, ShellHandler handler) : request_(request) {
   std::lock_guard guard(hookLock());
-  hook() = std::move(previous_);
+  previous_ = std::move(hook(request_));
+  hook(request_) = std::move(handler);
+}
+
+ScopedShellHandler::~ScopedShellHandler() {
+  std::lock_guard guard(hookLock());
+  hook(request_) = std::move(previous_);
 }
 
 }  // namespace platform

@@ -357,4 +357,13 @@ std::optional<std::string> GtkBackend::pickFolder(const std::string& title, cons
   return answer;
 }
 
+void GtkBackend::showPlainMessage(const std::string& text) {
+  GtkWidget* dialog = gtk_message_dialog_new(window_ ? GTK_WINDOW(window_) : nullptr, GTK_DIALOG_MODAL,
+                                             GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "");
+  gtk_window_set_position(GTK_WINDOW(dialog), window_ ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 }  // namespace skinkit

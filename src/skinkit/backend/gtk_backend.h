@@ -1,7 +1,7 @@
 // The backend on a display: an undecorated GTK 3 window whose drawing area shows the
 // window's backing store, feeding mouse, key and close events to the window; a GtkEntry
-// over an Edit while it is typed in, a menu for a combo's drop-down, and the native folder
-// chooser. Window thread (the GTK main thread) only.
+// over an Edit while it is typed in, a menu for a combo's drop-down, the native folder
+// chooser and a message dialog. Window thread (the GTK main thread) only.
 #pragma once
 
 #include "skinkit/backend/window_backend.h"
@@ -42,6 +42,7 @@ class GtkBackend final : public WindowBackend {
   void showDropDown(Rect anchor, const std::vector<std::optional<std::string>>& items, int selected,
                     std::function<void(int)> chosen) override;
   std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) override;
+  void showPlainMessage(const std::string& text) override;
 
   WindowEvents& events() { return events_; }
   bool inputEnabled() const { return inputEnabled_; }

@@ -35,6 +35,8 @@ class HeadlessBackend final : public WindowBackend {
   void showDropDown(Rect anchor, const std::vector<std::optional<std::string>>& items, int selected,
                     std::function<void(int)> chosen) override;
   std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) override;
+  // Nobody is there to read it: answered at once.
+  void showPlainMessage(const std::string&) override {}
 
   const std::string& title() const { return title_; }
   const Bitmap& icon() const { return icon_; }

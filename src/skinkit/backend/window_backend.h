@@ -1,7 +1,7 @@
 // What a window needs from the display: a top-level surface to present its painted frame
 // on, placement, showing, minimising, caption dragging, a native entry for typing, the
-// drop-down of a combo and the folder picker. The GTK backend shows a real window; the
-// headless one keeps the same state with no display. Window thread only.
+// drop-down of a combo, the folder picker and the plain message box. The GTK backend shows
+// a real window; the headless one keeps the same state with no display. Window thread only.
 #pragma once
 
 #include <functional>
@@ -72,6 +72,9 @@ class WindowBackend {
                             int selected, std::function<void(int)> chosen) = 0;
   // The folder picker; nothing when the user cancels.
   virtual std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) = 0;
+  // The display's own message box over the window: `text`, no caption, an OK button.
+  // Returns when it is answered.
+  virtual void showPlainMessage(const std::string& text) = 0;
 };
 
 }  // namespace skinkit
