@@ -5,10 +5,9 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include "sample_windows.h"
+#include "gtk_sample_display.h"
 #include "skinkit/backend/gtk_backend.h"
 #include "skinkit/container.h"
-#include "support/xvfb_display.h"
 
 namespace {
 
@@ -16,15 +15,9 @@ using namespace skinkit;
 using skinkit_test::RecordingWindow;
 
 TEST(GtkWindow, ButtonClickedThroughTheDisplayNotifies) {
-  testing_support::XvfbDisplay display;
-  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", display.name().c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  // No accessibility bus runs beside a private X server.
-  setenv("NO_AT_BRIDGE", "1", 1);
-  Application app(Backend::Auto);
-  ASSERT_EQ(app.backend(), Backend::Gtk);
-  skinkit_test::addSampleSkin(app);
+  skinkit_test::GtkSampleDisplay screen;
+  ASSERT_TRUE(screen.ok()) << "Xvfb or GTK did not start";
+  Application& app = screen.app();
 
   RecordingWindow window(app, "Main.xml");
   ASSERT_TRUE(window.create(nullptr, "Sample"));
