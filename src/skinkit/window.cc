@@ -260,7 +260,8 @@ void Window::paintNow() {
 }
 
 const Bitmap& Window::frameBitmap() {
-  if (needsPaint_ || backing_.empty()) paintTree();
+  // A repaint here also reaches the display: the paint already scheduled finds nothing to do.
+  if (needsPaint_ || backing_.empty()) paintNow();
   return backing_;
 }
 
