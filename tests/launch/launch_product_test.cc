@@ -111,6 +111,7 @@ struct HintWatch {
   std::string className, title, version;
   bool mainWindowHidden = false;
   bool shown = false;
+  bool centred = false;
   std::set<std::string> ringFrames;
 };
 
@@ -137,6 +138,9 @@ TEST_F(LaunchProductTest, HintWindowStartsTheProductHoldsAndEndsTheProcess) {
       watch.version = shown.findControl("version") ? shown.findControl("version")->text() : "";
       watch.mainWindowHidden = !wnd->isVisible();
       watch.shown = shown.isVisible();
+      const skinkit::Rect frame = shown.frame(), screen = shown.backend()->workArea();
+      watch.centred = frame.width() == 320 && frame.left - screen.left == screen.right - frame.right &&
+                      frame.top - screen.top == screen.bottom - frame.bottom;
     });
     const unsigned sampler = app.loop().addTimer(10, [&] {
       if (hint && !hint->isClosing()) watch.ringFrames.insert(hint->findControl("foreImage")->bkImage());
@@ -151,6 +155,7 @@ TEST_F(LaunchProductTest, HintWindowStartsTheProductHoldsAndEndsTheProcess) {
     EXPECT_EQ(watch.version, "Wayloft");
     EXPECT_TRUE(watch.mainWindowHidden);
     EXPECT_TRUE(watch.shown);
+    EXPECT_TRUE(watch.centred);
     EXPECT_EQ(exits.exits, std::vector<int>{0});
     EXPECT_EQ(exits.quits, 0);
     std::vector<Event> expected{{"DownloaderInfo00", "Start001", "", false},
