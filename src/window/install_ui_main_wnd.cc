@@ -28,6 +28,8 @@ namespace {
 constexpr const char* kFirstRunKey = "SOFTWARE\\Corvane\\Downloader2.5.0";
 constexpr const char* kFirstRunValue = "GA_PC";
 const char* const kSubProgramFolders[] = {"Pellmont Kit", "Tansy Kit"};
+// The program's icon (its icon resource), not the logo the install page shows.
+constexpr const char* kAppIcon = "skin/icon/wayloft_256.png";
 
 // The running program's file name, after its last separator.
 std::string ownFileName() { return platform::ownExecutablePath().filename().string(); }
@@ -99,7 +101,7 @@ void InstallUIMainWnd::InitWindow() {
   sendEvent("CrashRate", "Start");
   reportFirstRun();
   sendEvent("Download", "1.Launch");
-  setIcon("skin/logo.png");
+  setIcon(kAppIcon);
   DetectLanguage();
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - initStart_);

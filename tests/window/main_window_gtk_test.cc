@@ -121,6 +121,10 @@ TEST_F(MainWindowOnGtk, MainPathsOnARealDisplay) {
   ASSERT_TRUE(waitFor([&] { return gtk_widget_get_mapped(backend->window()) && heightOnServer() == 360; }))
       << "mapped " << gtk_widget_get_mapped(backend->window()) << ", height " << heightOnServer();
   skinkit::HeadlessDriver driver(*wnd);
+  // The program's icon, as the desktop shows it.
+  GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(backend->window()));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(icon), 256);
 
   // What the window painted is what the display shows.
   const skinkit::Point button = wnd->findControl("install_btn")->pos().center();
