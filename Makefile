@@ -50,9 +50,9 @@ fuzz: deps
 bench: deps
 	bench/download/run.sh
 
-# Every page, message box and the launch-hint window of the skin rendered headless to PNG in
-# English, Japanese, Chinese, Arabic, Hindi, Thai, Russian and Czech, into build/review/pictures;
-# texts that do not fit or have no glyph are listed and fail the target.
+# Every page of the installer's window, every message box and the launch-hint window rendered
+# headless to PNG in thirteen languages, into build/review/pictures; texts that do not fit or
+# have no glyph, and a licence cut off by its area, are listed and fail the target.
 review: deps
 	cmake -S . -B $(REVIEW_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
 	cmake --build $(REVIEW_DIR) -j $(JOBS) --target wayloft-skin-review
