@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
               "chinesetrad", "korean", "arabic", "hindi",   "thai",    "czech"};
   }
   redirectUserFolders((std::filesystem::path(argv[1]) / "scratch").string());
+  // The window's log goes to its file in the scratch folder only.
+  logging::setStandardOutputCopy(false);
   skinkit::Application app(skinkit::Backend::Headless);
   app.addZipResource(kSkinResource, wayloft_skin_zip());
   for (const std::string& name : wanted) {
