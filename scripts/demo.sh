@@ -62,6 +62,8 @@ WAYLOFT_REGISTRY_DIR="$demo/registry"
 WAYLOFT_PROGRAM_FILES_DIR="$demo/programs"
 WAYLOFT_TRUST_ROOTS="$build/demo-signing/ca.pem"
 WAYLOFT_UI_BACKEND=gtk
+# Only matters for a sanitizer build: the toolkit's font cache lives as long as the process.
+ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 set +a
 echo "WAYLOFT_REGISTRY_DIR=$WAYLOFT_REGISTRY_DIR"
 echo "WAYLOFT_PROGRAM_FILES_DIR=$WAYLOFT_PROGRAM_FILES_DIR"

@@ -2,7 +2,7 @@
 // skin gives them, waits for its windows and takes pictures, for the demo without a screen.
 //
 //   wayloft-ui-drive wait TITLE [--pid P] [--timeout SECONDS]   prints the window id
-//   wayloft-ui-drive click STATE CONTROL [--pid P]                STATE: install, settings, finished, box:KIND
+//   wayloft-ui-drive click STATE CONTROL [--pid P]                STATE: install, settings, running, finished, box:KIND
 //   wayloft-ui-drive key NAME...                                  X key names: Down, Return, ...
 //   wayloft-ui-drive shot FILE [TITLE] [--pid P]                  a window, or the whole screen
 //   wayloft-ui-drive probe                                        whether the display answers
@@ -66,6 +66,7 @@ int click(ui_drive::XSession& x, const Arguments& arguments) {
     static const std::map<std::string, ui_drive::MainWindowState> states = {
         {"install", ui_drive::MainWindowState::Install},
         {"settings", ui_drive::MainWindowState::Settings},
+        {"running", ui_drive::MainWindowState::Running},
         {"finished", ui_drive::MainWindowState::Finished}};
     const auto found = states.find(state);
     if (found == states.end()) return usage();

@@ -61,6 +61,9 @@ struct SkinGeometry::Impl {
     skinkit::HeadlessDriver driver(*main);
     driver.settle();
     if (wanted == MainWindowState::Settings) driver.click("install_setting");
+    if (wanted == MainWindowState::Running) {
+      if (auto* pages = main->find<skinkit::TabLayout>("main_tablayout")) pages->selectItem(1);
+    }
     if (wanted == MainWindowState::Finished) {
       // Where a run ends: the install page showing its finish area, with the finish button.
       if (auto* pages = main->find<skinkit::TabLayout>("page_layout")) pages->selectItem(1);

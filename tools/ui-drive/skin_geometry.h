@@ -15,6 +15,7 @@ namespace ui_drive {
 enum class MainWindowState {
   Install,   // the install page, folded
   Settings,  // the install page with the settings panel open
+  Running,   // the running page: carousel and progress bar
   Finished,  // the install page's finish area (finish button or "Try again"), folded
 };
 
