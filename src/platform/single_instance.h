@@ -1,6 +1,6 @@
 // One running installer per build and user. Two pieces, as the start-up uses them:
 //  - the present channel: the running instance listens on an abstract local socket named
-//    after its window class (and the user); a second start connects and asks it to bring its
+//    after its window class (and the user's session); a second start connects and asks it to bring its
 //    window forward. Only peers of the same user are answered or believed.
 //  - the instance lock: an flock'ed file in the user's runtime folder, held until the
 //    process ends (or the handle goes).
@@ -13,6 +13,10 @@
 #include <string>
 
 namespace platform {
+
+// The abstract socket name of `className` for this user and runtime folder (userRuntimeFolder),
+// so that separate sessions of one user (or separate test runs) never meet on one name.
+std::string presentChannelName(const std::string& className);
 
 // Asks the instance of this user that listens under `className` to present its window.
 // True when one answered that it did; false when none listens, the listener belongs to

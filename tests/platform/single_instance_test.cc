@@ -46,7 +46,7 @@ TEST(PresentChannel, TheListenerOfTheClassPresentsAndAnswers) {
 }
 
 TEST(PresentChannel, ASilentListenerIsNotAnAnswer) {
-  const std::string name = className("silent") + "." + std::to_string(::getuid());
+  const std::string name = platform::presentChannelName(className("silent"));
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
   sockaddr_un address{};
@@ -59,6 +59,24 @@ TEST(PresentChannel, ASilentListenerIsNotAnAnswer) {
 
   EXPECT_FALSE(platform::askRunningInstanceToPresent(className("silent"), 200ms));
   ::close(fd);
+}
+
+TEST(PresentChannel, EachSessionHasItsOwnChannel) {
+  testing_support::TempDir folders;
+  for (const char* session : {"one", "two"}) {
+    std::filesystem::create_directories(folders / session);
+    std::filesystem::permissions(folders / session, std::filesystem::perms::owner_all);
+  }
+  ScopedEnvironment env;
+  env.set("XDG_RUNTIME_DIR", (folders / "one").string());
+  std::atomic<int> presented{0};
+  auto listener = platform::PresentRequestListener::listen(className("327"), [&] { ++presented; });
+  ASSERT_NE(listener, nullptr);
+  env.set("XDG_RUNTIME_DIR", (folders / "two").string());
+  EXPECT_FALSE(platform::askRunningInstanceToPresent(className("327")));
+  env.set("XDG_RUNTIME_DIR", (folders / "one").string());
+  EXPECT_TRUE(platform::askRunningInstanceToPresent(className("327")));
+  EXPECT_EQ(presented, 1);
 }
 
 TEST(PresentChannel, NamesThatCannotBeSocketsAreRefused) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -47,9 +48,8 @@ class ScopedFd {
   int fd_;
 };
 
-// The abstract name: the class name and the user, so users never meet on one name.
 std::optional<std::pair<sockaddr_un, socklen_t>> socketAddress(const std::string& className) {
-  const std::string name = className + "." + std::to_string(::getuid());
+  const std::string name = presentChannelName(className);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (className.empty() || name.size() + 1 > sizeof address.sun_path) return std::nullopt;
@@ -102,6 +102,15 @@ bool isPrivateFolderOfThisUser(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string presentChannelName(const std::string& className) {
+  // FNV-1a of the runtime folder: short, and the same for every process of the session.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const unsigned char c : userRuntimeFolder()) hash = (hash ^ c) * 0x100000001b3ULL;
+  char session[17];
+  std::snprintf(session, sizeof session, "%016llx", static_cast<unsigned long long>(hash));
+  return className + "." + std::to_string(::getuid()) + "." + session;
+}
 
 bool askRunningInstanceToPresent(const std::string& className, std::chrono::milliseconds timeout) {
   const auto address = socketAddress(className);
