@@ -63,6 +63,8 @@ const std::map<std::string, std::set<std::string>> kFormatKeys = {
     {"space_need", {"", "s"}},                          // the product size text, if shown
 };
 
+const std::set<std::string> kCjkFiles = {"language_japanese.xml", "language_chinese.xml",
+                                         "language_chinesetrad.xml", "language_korean.xml"};
 const char kPlaceholder[] = "[PRODUCT]";
 const char kProductName[] = "Wayloft";
 
@@ -169,6 +171,12 @@ TEST_P(LanguageFileTest, FormatTextsTakeWhatTheWindowPasses) {
   }
   EXPECT_NE(skintext::printfConversions(value(parsed_.installPage, "install_label")), "")
       << "the progress must be shown";
+}
+
+TEST_P(LanguageFileTest, NoCurlyQuotesOutsideChineseJapaneseAndKorean) {
+  const std::string file = GetParam().file;
+  if (kCjkFiles.count(file)) return;
+  for (const auto& [key, text] : allValues()) EXPECT_FALSE(skintext::hasCurlyQuote(text)) << key << ": " << text;
 }
 
 TEST_P(LanguageFileTest, MarkupIsSound) {

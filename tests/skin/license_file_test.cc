@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 #include "skin_text_checks.h"
@@ -55,6 +56,14 @@ TEST_F(LicenceFileTest, EachControlHoldsAWholeAgreement) {
     // Line breaks are real newlines (&#10;), so the text reads the same with or without markup.
     EXPECT_NE(text.find('\n'), std::string::npos) << name;
     EXPECT_EQ(text.find_first_of("{}"), std::string::npos) << name;
+  }
+}
+
+TEST_F(LicenceFileTest, NoCurlyQuotesOutsideChineseJapaneseAndKorean) {
+  const std::set<std::string> cjk = {"license_japanese", "license_chinese", "license_chinesetrad", "license_korean"};
+  for (const auto& [name, control] : controls_) {
+    if (cjk.count(name)) continue;
+    EXPECT_FALSE(skintext::hasCurlyQuote(control->Attribute("text") ? control->Attribute("text") : "")) << name;
   }
 }
 

@@ -130,4 +130,11 @@ std::string markupProblem(std::string_view text) {
   return "";
 }
 
+bool hasCurlyQuote(std::string_view text) {
+  for (std::string_view quote : {"\u2018", "\u2019", "\u201C", "\u201D"}) {
+    if (text.find(quote) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace skintext

@@ -19,4 +19,9 @@ std::optional<std::string> printfConversions(std::string_view format);
 // with nothing of its kind open is allowed: the renderer drops it.
 std::string markupProblem(std::string_view text);
 
+// True when the text holds a curly quote (‘ ’ “ ”). The skin's text font, "Microsoft YaHei",
+// is drawn by a CJK face, which sets these full width: fine in Chinese, Japanese and Korean,
+// a wide gap in any other script.
+bool hasCurlyQuote(std::string_view text);
+
 }  // namespace skintext
