@@ -86,6 +86,7 @@ int CDownLoadImpl::watch(CDownloader& downloader, bool cdn) {
   };
 
   for (;;) {
+    if (stop_ != nullptr && stop_->load()) return stopWith(kFailed);
     if (!platform::isNetworkAlive()) return stopWith(kNetworkDown);
     DownloadInfo info = downloader.currentInfo();
     const std::int64_t idle = static_cast<std::int64_t>(info.tick) - static_cast<std::int64_t>(lastTick);

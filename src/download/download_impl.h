@@ -4,6 +4,7 @@
 // digests the file and writes its verification record. Both run on the caller's thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,9 @@ class CDownLoadImpl {
 
   // The receiver of OnDownloadProgress; none by default.
   void setProgressReceiver(DownloadProgressReceiver* receiver) { progress_ = receiver; }
+  // A flag that, once raised, stops a running download with -1 (its files stay for a later
+  // run); none by default. The flag must outlive the calls.
+  void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
 
   // Downloads url into localPath, resuming from the task-info file beside it when the file
   // there already has the server's length. The MD5 is not used here (checkMD5 is).
@@ -52,6 +56,7 @@ class CDownLoadImpl {
   EventSink& events_;
   DownloadTimings timings_;
   DownloadProgressReceiver* progress_ = nullptr;
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 // Lower-case hexadecimal MD5 of the file's bytes; the digest of nothing when it cannot be read.

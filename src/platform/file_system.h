@@ -1,6 +1,6 @@
 // Folder facts the installer asks of the file system: the long (absolute, resolved) form of
 // a path, creating a folder with its parents, and the free space of the volume a folder is
-// on. Any thread.
+// on, and letting a downloaded program run once it has been checked. Any thread.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +17,8 @@ bool createFolders(const std::string& path);
 // Free bytes for this user on the volume of `path`, or of its nearest existing ancestor
 // when the folder is not made yet; absent when none can be asked.
 std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
+// Lets the file be started as a program (on Linux: execute rights where it may be read);
+// true when it may be started afterwards.
+bool allowExecution(const std::string& path);
 
 }  // namespace platform

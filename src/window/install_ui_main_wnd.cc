@@ -43,7 +43,9 @@ InstallUIMainWnd::InstallUIMainWnd(skinkit::Application& app, MainWindowServices
   mapNotify("headerclick", [](skinkit::Notification&) {});
 }
 
-InstallUIMainWnd::~InstallUIMainWnd() = default;
+InstallUIMainWnd::~InstallUIMainWnd() {
+  if (services_.workflow) services_.workflow->windowClosing(*this);
+}
 
 std::string InstallUIMainWnd::GetWindowClassName() const {
   return services_.className.empty() ? "CV_UI_Frame" : services_.className;

@@ -23,6 +23,8 @@ class InstallWorkflow {
   virtual void RevealDownloadedFile(InstallUIMainWnd& window) = 0;
   // WM_CLEAR_APP_DATA: the download and its task-info file go.
   virtual void clearAppData(InstallUIMainWnd& window) = 0;
+  // The window is being destroyed: every thread that uses it must be done on return.
+  virtual void windowClosing(InstallUIMainWnd&) {}
 };
 
 }  // namespace window

@@ -99,10 +99,11 @@ std::optional<platform::ChildProcess> RunInstaller(const std::string& program,
   return std::move(launched.process);
 }
 
-InstallerWait WaitForInstaller(platform::ChildProcess& installer, int maxWaits, std::chrono::milliseconds step) {
+InstallerWait WaitForInstaller(platform::ChildProcess& installer, int maxWaits, std::chrono::milliseconds step,
+                               const std::atomic<bool>* stop) {
   InstallerWait wait;
   while (!installer.waitFor(step)) {
-    if (wait.counter > maxWaits) return wait;
+    if (wait.counter > maxWaits || (stop != nullptr && stop->load())) return wait;
     ++wait.counter;
   }
   wait.ended = true;

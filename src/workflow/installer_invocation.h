@@ -3,6 +3,7 @@
 // Install thread; the functions keep no state.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <optional>
@@ -50,13 +51,15 @@ std::optional<platform::ChildProcess> RunInstaller(const std::string& program,
                                                    const std::optional<std::string>& commandLine);
 
 // Waits in steps of `step` for the installer to end; after more than `maxWaits` unsuccessful
-// waits it gives up. The number of unsuccessful waits is returned with the outcome.
+// waits it gives up, and at once when `stop` is raised. The number of unsuccessful waits is
+// returned with the outcome.
 struct InstallerWait {
   bool ended = false;
   int counter = 0;
 };
 InstallerWait WaitForInstaller(platform::ChildProcess& installer, int maxWaits = 240,
-                               std::chrono::milliseconds step = std::chrono::seconds(1));
+                               std::chrono::milliseconds step = std::chrono::seconds(1),
+                               const std::atomic<bool>* stop = nullptr);
 
 // Runs each sub-program installer with a known path, one after the other, each waited for
 // without a limit. Entries whose path is missing, or whose name or path could escape the

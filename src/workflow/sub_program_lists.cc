@@ -39,3 +39,10 @@ std::optional<SubProgramEntry> SubProgramLists::entry(std::size_t k) const {
   if (k < subProgramPaths_.size()) result.path = subProgramPaths_[k];
   return result;
 }
+
+std::optional<SubProgramEntry> SubProgramLists::listedEntry(std::size_t k) const {
+  std::lock_guard guard(lock_);
+  if (k >= subProgramUrls_.size() || k >= subProgramPaths_.size()) return std::nullopt;
+  return SubProgramEntry{k < subProgramNames_.size() ? subProgramNames_[k] : std::string(), subProgramUrls_[k],
+                         subProgramPaths_[k]};
+}

@@ -28,6 +28,8 @@ class SubProgramLists {
 
   // Entry k, with empty URL and path while not known; absent beyond the names.
   std::optional<SubProgramEntry> entry(std::size_t k) const;
+  // Entry k when both the URL list and the path list hold an entry k (perhaps empty).
+  std::optional<SubProgramEntry> listedEntry(std::size_t k) const;
 
  private:
   mutable std::mutex lock_;

@@ -32,4 +32,16 @@ std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
   }
 }
 
+bool allowExecution(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::perms current = fs::status(path, error).permissions();
+  if (error) return false;
+  fs::perms add = fs::perms::owner_exec;
+  if ((current & fs::perms::group_read) != fs::perms::none) add |= fs::perms::group_exec;
+  if ((current & fs::perms::others_read) != fs::perms::none) add |= fs::perms::others_exec;
+  fs::permissions(path, add, fs::perm_options::add, error);
+  return !error;
+}
+
 }  // namespace platform
