@@ -1,0 +1,78 @@
+#include "install/download_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "config/configure.h"
+#include "log/log.h"
+#include "window/install_ui_main_wnd.h"
+#include "window/run_paths.h"
+#include "workflow/installer_invocation.h"
+
+namespace install {
+namespace {
+
+constexpr std::size_t kRecordLineLimit = 259;
+constexpr std::string_view kRecordSeparator = "###";
+
+void removeIfExists(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) std::filesystem::remove(path, error);
+}
+
+}  // namespace
+
+std::optional<VerificationRecord> readVerificationRecord(const std::string& downloadPath) {
+  std::ifstream in(window::verificationRecordPath(downloadPath), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  if (line.size() > kRecordLineLimit) line.resize(kRecordLineLimit);
+  VerificationRecord record;
+  const std::size_t separator = line.find(kRecordSeparator);
+  if (separator != std::string::npos) {
+    record.version = line.substr(0, separator);
+    record.md5 = line.substr(separator + kRecordSeparator.size());
+  }
+  return record;
+}
+
+void removeStaleDownload(const std::string& downloadPath, const CConfigure& configure) {
+  auto record = readVerificationRecord(downloadPath);
+  if (!record) return;
+  bool stale = record->version != configure.Software_version;
+  if (!stale) {
+    std::transform(record->md5.begin(), record->md5.end(), record->md5.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    stale = record->md5 != configure.Md5 && record->md5 != configure.Md5_extra;
+  }
+  if (stale) removeDownloadAndTaskInfo(downloadPath);
+  std::error_code error;
+  std::filesystem::remove(window::verificationRecordPath(downloadPath), error);
+}
+
+void removeDownloadAndTaskInfo(const std::string& downloadPath) {
+  removeIfExists(downloadPath);
+  removeIfExists(window::taskInfoPath(downloadPath));
+}
+
+void clearAppData(std::string_view extraDownloadUrlLabel, std::string_view softwareNameLabel,
+                  std::string_view softwareVersion) {
+  const std::string fileName = window::GetDownloadFileName(extraDownloadUrlLabel, softwareVersion);
+  if (!isPlainFileName(fileName)) {
+    LOG(INFO) << " clearAppData: unusable file name " << fileName;
+    return;
+  }
+  const auto folder = window::GetDownloadTempFolder(extraDownloadUrlLabel, softwareNameLabel);
+  if (!folder) return;
+  removeDownloadAndTaskInfo(*folder + fileName);
+}
+
+void clearAppData(const window::InstallUIMainWnd& window) {
+  clearAppData(window.configureLabel("Extra_download_url"), window.configureLabel("Software_name"),
+               window.configure ? window.configure->Software_version : std::string());
+}
+
+}  // namespace install

@@ -1,0 +1,128 @@
+#include "install/install_run.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "config/configure.h"
+#include "skinkit/controls/progress.h"
+#include "system/operating_system.h"
+#include "telemetry/event_sink.h"
+#include "window/format_text.h"
+#include "window/install_ui_main_wnd.h"
+
+namespace install {
+namespace {
+
+constexpr const char* kRunLabelNames[] = {
+    "Downloader_id", "Software_id",  "Site_id",         "Language_id",        "Software_name", "Software_version",
+    "Process_name",  "Install_url",  "Download_url",    "Extra_download_url", "Banner_url",    "Licensefile_url",
+    "Md5",           "Filesize",     "Md5_extra",       "Cnet_download_url",
+};
+constexpr int kLanguageCount = 20;
+
+}  // namespace
+
+LabelSnapshot LabelSnapshot::fromWindow(const window::InstallUIMainWnd& window) {
+  LabelSnapshot snapshot;
+  auto copy = [&](const std::string& name) {
+    if (auto text = window.controlText(name)) snapshot.set(name, *text);
+  };
+  for (const char* name : kRunLabelNames) copy(name);
+  for (int index = 0; index < kLanguageCount; ++index) copy(productUrlLabelName(index));
+  return snapshot;
+}
+
+std::optional<std::string> LabelSnapshot::labelText(std::string_view name) const {
+  const auto found = labels_.find(name);
+  if (found == labels_.end()) return std::nullopt;
+  return found->second;
+}
+
+InstallRun::InstallRun(window::InstallUIMainWnd& window, InstallServices services, std::shared_ptr<RunControl> control,
+                       LabelSnapshot labels, std::optional<std::string> installDir)
+    : window_(window),
+      services_(std::move(services)),
+      control_(std::move(control)),
+      labels_(std::move(labels)),
+      installDir_(std::move(installDir)) {}
+
+CConfigure& InstallRun::configure() const { return *window_.configure; }
+
+bool InstallRun::wow64() const { return services_.isWow64 ? services_.isWow64() : FuntionImpl::isWow64(); }
+
+void InstallRun::sendEvent(const std::string& category, const std::string& action, const std::string& label) const {
+  if (services_.events) services_.events->sendEvent(category, action, label, false);
+}
+
+std::string InstallRun::firstOrRetry() const { return window_.isRetry ? "Retry" : "First"; }
+
+void InstallRun::onWindow(std::function<void(window::InstallUIMainWnd&)> change) const {
+  if (stopped()) return;
+  window::InstallUIMainWnd& target = window_;
+  target.runOnWindowThread([&target, change = std::move(change)] { change(target); });
+}
+
+void InstallRun::showProgress(double value) const {
+  onWindow([value](window::InstallUIMainWnd& w) {
+    if (auto* label = w.findControl("install_label")) label->setText(window::formatWithNumber(w.progressFormat, value));
+    if (auto* bar = w.find<skinkit::Progress>("install_progress")) {
+      bar->setValue(static_cast<int>(std::clamp(value, 0.0, 100.0)));
+    }
+  });
+}
+
+void InstallRun::showMessageBox(int kind) const {
+  if (stopped()) return;
+  // Raised when the box has been answered, or when the window dropped the request unrun.
+  struct Answer {
+    std::shared_ptr<std::atomic<bool>> answered;
+    std::weak_ptr<RunControl> control;
+    ~Answer() {
+      if (!answered) return;
+      *answered = true;
+      if (auto run = control.lock()) run->notify();
+    }
+  };
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto answer = std::make_shared<Answer>();
+  answer->answered = answered;
+  answer->control = control_;
+  window::InstallUIMainWnd& target = window_;
+  target.runOnWindowThread([&target, kind, answer]() mutable {
+    target.ShowMessageBox(kind);
+    answer.reset();
+  });
+  answer.reset();
+  control_->waitUntil([&] { return answered->load(); });
+}
+
+void InstallRun::OnDownloadProgress(std::int64_t done, std::int64_t total) {
+  const ProgressShare share = downloadProgressShare(window_.subPrograms.size() != 0, window_.subProgramIndex);
+  const double value = downloadProgressValue(done, total, share);
+  // The driver asks many times a second; the window hears of changes only.
+  if (value == lastDownloadValue_) return;
+  lastDownloadValue_ = value;
+  showProgress(value);
+}
+
+ProgressShare downloadProgressShare(bool hasSubPrograms, int subProgramIndex) {
+  if (!hasSubPrograms) return {0, 80};
+  switch (subProgramIndex) {
+    case 0:
+      return {0, 40};
+    case 1:
+      return {40, 20};
+    case 2:
+      return {60, 20};
+    default:
+      return {0, 80};
+  }
+}
+
+float downloadProgressValue(std::int64_t done, std::int64_t total, ProgressShare share) {
+  if (total <= 0) return share.base;
+  const float value = static_cast<float>(done) / static_cast<float>(total) * share.span + share.base;
+  return value < 0 ? 0 : value;
+}
+
+}  // namespace install

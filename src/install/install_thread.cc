@@ -1,0 +1,141 @@
+#include "install/install_thread.h"
+
+#include <cmath>
+
+#include "config/configure.h"
+#include "config/configure_loading.h"
+#include "config/download_info_query.h"
+#include "download/download_impl.h"
+#include "download/tick_count.h"
+#include "install/download_files.h"
+#include "install/download_time_bucket.h"
+#include "install/download_url.h"
+#include "install/install_run.h"
+#include "install/installation.h"
+#include "install/product_download.h"
+#include "install/run_end.h"
+#include "log/log.h"
+#include "platform/own_executable.h"
+#include "system/proxy_config_log.h"
+#include "window/install_ui_main_wnd.h"
+#include "window/product_language.h"
+#include "window/run_paths.h"
+#include "workflow/installer_invocation.h"
+#include "workflow/libcurl_text_fetch.h"
+
+namespace install {
+namespace {
+
+// Step 3: the server's document unless the record is loaded, else configure.xml.
+void completeConfiguration(const InstallRun& run) {
+  CConfigure& configure = run.configure();
+  DownloadInfoQuery query;
+  query.fetch = libcurlTextFetch(false);
+  query.wow64 = run.wow64();
+  query.programFolder = platform::ownExecutablePath().parent_path();
+  query.events = run.services().events;
+  completeConfigureForInstall(
+      configure, run.window().installStarted,
+      [&] {
+        configure.getDownloadInfoXml(true, query);
+        configure.parseDownloadInfoXml();
+      },
+      run.labels());
+}
+
+// Step 9: the time of the start and the URL choice, cut to two decimals.
+void logChoiceTime(std::uint32_t start, std::uint32_t chosen) {
+  const double milliseconds = std::floor(static_cast<double>(chosen - start) * 100) / 100;
+  LOG(INFO) << " Speed-Test Totally Take " << milliseconds << " ms";
+  FuntionImpl::GetIEProxyConfig();
+}
+
+// Steps 18 and 19.
+void reportDownloadTime(const InstallRun& run, std::uint32_t chosen, std::uint32_t downloaded, bool cdn) {
+  const std::string bucket = downloadTimeBucket((downloaded - chosen) / 1000);
+  LOG(INFO) << " Download Totally Takes about " << bucket << " And Send To Server";
+  run.sendEvent("DownloadTime", cdn ? "CDN" : "Server", bucket);
+}
+
+// Step 21.
+int finishPackage(const InstallRun& run) {
+  run.showProgress(100);
+  const CConfigure& configure = run.configure();
+  window::WriteProductLanguage(configure.Downloader_id, run.window().languageIndex, configure.Software_name);
+  endOfRunSteps(run);
+  LOG(INFO) << "APP DownloaderSucceed";
+  return 1;
+}
+
+}  // namespace
+
+int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
+  const InstallRun& run = *runPointer;
+  window::InstallUIMainWnd& w = run.window();
+
+  // A. Start and configuration.
+  const std::uint32_t startTick = tickCount();
+  run.sendEvent("DownloaderInfo", "BeginDownload001");
+  w.subProgramIndex = 0;
+  completeConfiguration(run);
+  CConfigure& configure = run.configure();
+  const std::string extraUrlLabel = run.labels().textOr("Extra_download_url");
+  const auto tempFolder = window::GetDownloadTempFolder(extraUrlLabel, run.labels().textOr("Software_name"));
+  if (!tempFolder) {
+    run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
+    return kRunFailed;
+  }
+
+  // B. URL choice.
+  MainDownload download;
+  download.url = chooseDownloadUrl(run);
+  w.setCurrentUrl(download.url);
+  const std::uint32_t chosenTick = tickCount();
+  logChoiceTime(startTick, chosenTick);
+  if (run.stopped()) return kRunFailed;
+
+  // C. Local files.
+  const bool installerMode = window::isInstallerMode(configure.Extra_download_url);
+  const std::string fileName = window::GetDownloadFileName(extraUrlLabel, configure.Software_version);
+  // The version comes from the server: a name that could leave its folder is not downloaded.
+  const bool usableName = isPlainFileName(fileName);
+  const std::string downloadPath = window::downloadPath(installerMode, *tempFolder, w.downloadFolder, fileName);
+  if (usableName) removeStaleDownload(downloadPath, configure);
+  CDownLoadImpl driver(*run.services().events, run.services().downloadTimings);
+  driver.setProgressReceiver(runPointer.get());
+  driver.setStopFlag(&run.control().stopFlag());
+  if (configure.loadSource == CConfigure::kSourceConfigureXml) {
+    LOG(INFO) << " Configure Load From File, clearAppData Before Download! ";
+    clearAppData(extraUrlLabel, run.labels().textOr("Software_name"), configure.Software_version);
+  }
+  download.cdn = isCdnUrl(download.url);
+  run.sendEvent("Download", "3.Downloading...", run.firstOrRetry());
+
+  // D and E. The downloads.
+  if (usableName) {
+    downloadProductInstaller(run, driver, downloadPath, download);
+  } else {
+    LOG(INFO) << " Download refused, the file name could leave its folder: " << fileName;
+    download.code = CDownLoadImpl::kFailed;
+  }
+  downloadSubPrograms(run, driver);
+  if (run.stopped()) return kRunFailed;
+
+  // F. Download time.
+  const std::uint32_t downloadedTick = tickCount();
+  reportDownloadTime(run, chosenTick, downloadedTick, download.cdn);
+
+  // G. Outcome.
+  if (download.code != CDownLoadImpl::kComplete) {
+    run.sendEvent("Other", "DownErrorCode", "error" + std::to_string(download.code));
+    return failRun(run, download.code);
+  }
+  if (!installerMode) return finishPackage(run);
+
+  // H and I.
+  const Verification verification = verifyDownload(runPointer, driver, downloadPath);
+  if (!verification.signatureOk || run.stopped()) return kRunFailed;
+  return runInstallers(runPointer, downloadPath, verification, downloadedTick);
+}
+
+}  // namespace install

@@ -1,0 +1,150 @@
+#include "install/installation.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "config/configure.h"
+#include "download/download_impl.h"
+#include "download/tick_count.h"
+#include "install/install_run.h"
+#include "install/progress_threads.h"
+#include "install/run_end.h"
+#include "log/log.h"
+#include "platform/file_system.h"
+#include "platform/own_executable.h"
+#include "platform/special_folders.h"
+#include "system/signature_verification.h"
+#include "window/install_ui_main_wnd.h"
+#include "window/product_language.h"
+#include "workflow/installer_invocation.h"
+#include "workflow/product_page.h"
+#include "workflow/sub_program_lists.h"
+#include "workflow/verification_alert.h"
+
+namespace install {
+namespace {
+
+std::tm localTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+// The sub-programs whose file is trusted; the others keep their names but lose their path,
+// so that their installers are passed over.
+void trustedSubPrograms(const window::InstallUIMainWnd& w, const std::vector<bool>& trusted, SubProgramLists& out) {
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < w.subPrograms.size(); ++k) names.push_back(w.subPrograms.entry(k)->name);
+  out.setNames(names);
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const auto entry = w.subPrograms.listedEntry(k);
+    if (!entry) break;
+    const bool run = k < trusted.size() && trusted[k];
+    if (!run && !entry->path.empty()) LOG(INFO) << " SubProgram " << k << " not installed: its signature did not hold";
+    if (run) platform::allowExecution(entry->path);
+    out.append(entry->url, run ? entry->path : std::string());
+  }
+}
+
+}  // namespace
+
+Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImpl& driver,
+                            const std::string& downloadPath) {
+  window::InstallUIMainWnd& w = run->window();
+  const CConfigure& configure = run->configure();
+  run->onWindow([](window::InstallUIMainWnd& wnd) {
+    if (auto* hint = wnd.findControl("text_startshortcut")) {
+      hint->setText("{f 18}" + wnd.GetLanguageText("message_page", "ClickShortcutToLaunchText", wnd.languageIndex) +
+                    "{/f}");
+    }
+  });
+  w.verifyPhaseDone = 0;
+  run->control().startThread([run] { VerifyProgressThread(*run); });
+
+  Verification result;
+  result.md5Ok = configure.loadSource == CConfigure::kSourceConfigureXml ||
+                 driver.checkMD5(downloadPath, configure.Md5, configure.Md5_extra, configure.Software_version) == 1;
+  result.signatureOk = FuntionImpl::VerifyEmbeddedSignature(downloadPath);
+  for (std::size_t k = 0; k < w.subPrograms.size(); ++k) {
+    const auto entry = w.subPrograms.listedEntry(k);
+    const bool trusted = entry && !entry->path.empty() && FuntionImpl::VerifyEmbeddedSignature(entry->path);
+    result.subProgramsTrusted.push_back(trusted);
+  }
+  if (!result.md5Ok || !result.signatureOk) {
+    const AlertSender& send = run->services().sendAlert;
+    const int downloaderId = w.Downloader_id;
+    if (send) {
+      send(downloaderId, configure.loadSource, !result.md5Ok, !result.signatureOk);
+    } else {
+      sendVerificationAlert(downloaderId, configure.loadSource, !result.md5Ok, !result.signatureOk);
+    }
+  }
+  if (!result.signatureOk) {
+    failRun(*run, kSignatureFailed);
+    return result;
+  }
+  run->sendEvent("DownloaderInfo00", "DownloadSuccess001");
+  run->sendEvent("DownloaderInfo", "BeginInstall001");
+  run->sendEvent("Download", "4.DownFinsh", run->firstOrRetry());
+  return result;
+}
+
+int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& downloadPath,
+                  const Verification& verification, std::uint32_t downloadEndTick) {
+  window::InstallUIMainWnd& w = run->window();
+  const CConfigure& configure = run->configure();
+  InstallerCommandLineInputs inputs;
+  inputs.installDir = run->installDir().value_or("");
+  inputs.languageIndex = w.languageIndex;
+  inputs.downloaderId = configure.Downloader_id;
+  inputs.softwareName = configure.Software_name;
+  inputs.temporaryFolder = platform::temporaryFolder();
+  inputs.localTime = localTimeNow();
+  inputs.spTrackEnabled = w.spTrackEnabled;
+  inputs.ownFileName = platform::ownExecutablePath().filename().string();
+  const std::optional<std::string> commandLine = BuildInstallerCommandLine(inputs, run->services().events);
+  LOG(INFO) << " [Download File Path]: " << downloadPath;
+  LOG(INFO) << " [Start Install CmdLine]: " << commandLine.value_or("");
+  run->sendEvent("Download", "5.ProgramInstall", run->firstOrRetry());
+  // Only a file whose signature held gets here; now it may run.
+  platform::allowExecution(downloadPath);
+  std::optional<platform::ChildProcess> installer = RunInstaller(downloadPath, commandLine);
+  if (!installer) return failInstallation(*run, 0);
+
+  w.verifyPhaseDone = 1;
+  w.installPhaseDone = 0;
+  run->control().startThread([run] { InstallProgressThread(*run); });
+  const InstallerWait wait = WaitForInstaller(*installer, run->services().installerMaxWaits,
+                                              run->services().installerWaitStep, &run->control().stopFlag());
+  if (run->stopped()) return kRunFailed;
+  if (!wait.ended) return failInstallation(*run, wait.counter);
+
+  SubProgramLists trusted;
+  trustedSubPrograms(w, verification.subProgramsTrusted, trusted);
+  RunSubProgramInstallers(trusted, inputs.installDir, inputs.languageIndex, inputs.downloaderId);
+  w.installPhaseDone = 1;
+  LOG(INFO) << " Cmd Finished, nWaitSeconds: " << wait.counter;
+  run->showProgress(100);
+  run->sendEvent("DownloaderInfo00", "InstallFinish001");
+  run->sendEvent("Download", "6.ProgramFinsh", run->firstOrRetry());
+  OpenProductPage(run->labels(), w.languageIndex);
+  window::WriteProductLanguage(configure.Downloader_id, w.languageIndex, configure.Software_name);
+  endOfRunSteps(*run);
+  const int needStart = w.NeedStart_flag;
+  run->onWindow([needStart](window::InstallUIMainWnd& wnd) {
+    if (auto* start = wnd.findControl("start_app")) start->setVisible(needStart == 1);
+    if (auto* hint = wnd.findControl("text_startshortcut")) hint->setVisible(needStart == 0);
+  });
+
+  const std::uint32_t installEndTick = tickCount();
+  const double minutes = std::floor(static_cast<double>(installEndTick - downloadEndTick) / 1000.0 / 60.0 * 100) / 100;
+  char minutesText[32];
+  std::snprintf(minutesText, sizeof minutesText, "%.1f", minutes);
+  LOG(INFO) << " Install Totally Take " << minutesText << " minutes And Send To Server";
+  run->sendEvent("DownloaderInfo00", "InstalllProgramTime", minutesText);
+  return 1;
+}
+
+}  // namespace install

@@ -1,0 +1,35 @@
+// The installer-mode end of a run: verifying the downloaded file (MD5, signature, the alert
+// when either fails) and running the product installer and the sub-program installers
+// silently, then the finished window. Install thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDownLoadImpl;
+
+namespace install {
+
+class InstallRun;
+
+struct Verification {
+  bool md5Ok = false;
+  bool signatureOk = false;
+  // Per sub-program: whether its file carries a valid signature (only those are run).
+  std::vector<bool> subProgramsTrusted;
+};
+
+// Steps 23 to 29: the shortcut hint's text, VerifyProgressThread, the checks and the alert.
+// A failed signature is handled (box 7, failure page) and ends the run.
+Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImpl& driver,
+                            const std::string& downloadPath);
+
+// Steps 30 to 41: the installer started and waited for (the time-out or a failed start is
+// handled), the sub-programs' installers, the finished window. `downloadEndTick` is the tick
+// at the end of the downloads. 1 when finished, -1 when failed or stopped.
+int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& downloadPath,
+                  const Verification& verification, std::uint32_t downloadEndTick);
+
+}  // namespace install

@@ -1,0 +1,107 @@
+#include "install/product_download.h"
+
+#include <filesystem>
+
+#include "config/configure.h"
+#include "download/download_impl.h"
+#include "install/install_run.h"
+#include "log/log.h"
+#include "window/install_ui_main_wnd.h"
+#include "window/run_paths.h"
+#include "workflow/installer_invocation.h"
+
+namespace install {
+namespace {
+
+constexpr int kAttempts = 4;
+constexpr int kSubProgramAttempts = 3;
+
+std::string toolKitLabel(const InstallRun& run) { return run.window().subPrograms.size() == 0 ? "2" : "0"; }
+
+// A sub-program's file is named by the server (the end of its URL): it must stay a plain file
+// in the package folder.
+bool isSafeSubProgramPath(const InstallRun& run, const std::string& path) {
+  const std::string folder = run.window().downloadFolder + window::kSeparator;
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         isPlainFileName(std::string_view(path).substr(folder.size()));
+}
+
+}  // namespace
+
+void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, const std::string& downloadPath,
+                              MainDownload& download) {
+  const CConfigure& configure = run.configure();
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    run.sendEvent("Download", "IsToolKit", toolKitLabel(run));
+    download.code = driver.SuperDownloadFile(download.url, downloadPath, configure.Md5);
+    if (run.stopped()) return;
+    if (download.code == CDownLoadImpl::kComplete) {
+      if (attempt > 1) {
+        LOG(INFO) << "Success\xEF\xBC\x8CThe Retry Frequency is: " << attempt - 1;
+        run.sendEvent("Download", "4.DownFinsh", "AutoRetry");
+      }
+      break;
+    }
+    if (attempt == kAttempts) {
+      LOG(INFO) << " The Retry Frequency is: " << kAttempts - 1;
+      break;
+    }
+    LOG(INFO) << " The Retry Frequency is: " << attempt - 1;
+    run.sendEvent("Download", "3.Downloading...", "AutoRetry");
+  }
+  if (download.code != CDownLoadImpl::kCdnOverused) return;
+
+  std::string other;
+  for (const std::string& candidate : configure.directUrlList) {
+    if (candidate != download.url) {
+      other = candidate;
+      break;
+    }
+  }
+  if (other.empty()) return;
+  std::error_code error;
+  if (std::filesystem::exists(window::taskInfoPath(downloadPath), error)) {
+    std::filesystem::remove(window::taskInfoPath(downloadPath), error);
+  }
+  LOG(INFO) << " Use New Url: " << other;
+  download.url = other;
+  download.cdn = isCdnUrl(other);
+  run.sendEvent("Download", "3.Downloading...", run.firstOrRetry());
+  run.window().setCurrentUrl(other);
+  run.sendEvent("Download", "IsToolKit", toolKitLabel(run));
+  download.code = driver.SuperDownloadFile(other, downloadPath, configure.Md5);
+}
+
+void downloadSubPrograms(const InstallRun& run, CDownLoadImpl& driver) {
+  window::InstallUIMainWnd& w = run.window();
+  const std::size_t count = w.subPrograms.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    ++w.subProgramIndex;
+    for (int look = 0; look < run.services().subProgramUrlTries; ++look) {
+      const auto entry = w.subPrograms.listedEntry(i);
+      if (entry && !entry->url.empty()) break;
+      if (!run.control().sleepFor(run.services().subProgramUrlStep)) return;
+    }
+    for (int attempt = 0; attempt < kSubProgramAttempts; ++attempt) {
+      LOG(INFO) << " SubProgram Info: " << i << "/" << count << ", " << attempt << "/3";
+      run.sendEvent("Download", "IsToolKit", "1");
+      const auto entry = w.subPrograms.listedEntry(i);
+      if (!entry) {
+        LOG(INFO) << " SubProgram no url: " << i << "/" << count << ", " << attempt << "/3";
+      } else if (!entry->url.empty() && !entry->path.empty()) {
+        if (!isSafeSubProgramPath(run, entry->path)) {
+          LOG(INFO) << " SubProgram refused, its file name could leave the folder: " << entry->path;
+          break;
+        }
+        const int result = driver.SuperDownloadFile(entry->url, entry->path, "");
+        if (run.stopped()) return;
+        if (result == CDownLoadImpl::kComplete) break;
+        LOG(INFO) << " SubProgram Download Fail: " << result << ", " << i << "/" << count << ", " << attempt << "/3";
+      } else {
+        LOG(INFO) << " SubProgram url no length: " << i << "/" << count << ", " << attempt << "/3";
+      }
+    }
+  }
+}
+
+}  // namespace install

@@ -1,0 +1,74 @@
+#include "install/real_install_workflow.h"
+
+#include "config/configure.h"
+#include "install/download_files.h"
+#include "install/start_installation.h"
+#include "platform/own_executable.h"
+#include "system/operating_system.h"
+#include "window/install_ui_main_wnd.h"
+#include "workflow/async_download_info.h"
+#include "workflow/cross_end_check.h"
+#include "workflow/libcurl_text_fetch.h"
+#include "workflow/sub_program_info.h"
+
+namespace install {
+
+RealInstallWorkflow::RealInstallWorkflow(EventSink* events, InstallServices services)
+    : services_(std::move(services)) {
+  services_.events = events;
+}
+
+RealInstallWorkflow::~RealInstallWorkflow() {
+  if (run_) run_->stop();
+  queries_->stop();
+}
+
+void RealInstallWorkflow::startBackgroundQueries(window::InstallUIMainWnd& window) {
+  const bool wow64 = services_.isWow64 ? services_.isWow64() : FuntionImpl::isWow64();
+  const std::filesystem::path program = platform::ownExecutablePath();
+
+  AsyncDownloadInfo info{window.configure.get(), &window.installStarted, {}, queryStartDelay_};
+  info.query.fetch = libcurlTextFetch(false);
+  info.query.wow64 = wow64;
+  info.query.programFolder = program.parent_path();
+  info.query.events = services_.events;
+  queries_->startThread([info] { AsyncGetCbsInfoThreadFunc(info); });
+
+  CrossEndCheck check{program.string(), program.parent_path(), window.configure->Site_id, &window.spTrackEnabled,
+                      libcurlTextFetch(false), queryStartDelay_};
+  queries_->startThread([check] { VerifyCrossEndIdThreadFunc(check); });
+}
+
+void RealInstallWorkflow::startSubProgramQuery(window::InstallUIMainWnd& window) {
+  const bool wow64 = services_.isWow64 ? services_.isWow64() : FuntionImpl::isWow64();
+  SubProgramQuery query{window.configure->Downloader_id, wow64, window.downloadFolder, &window.subPrograms,
+                        libcurlTextFetch(false), queryStartDelay_};
+  queries_->startThread([query] { GetSubProgramInfoThreadFunc(query); });
+}
+
+void RealInstallWorkflow::StartInstallation(window::InstallUIMainWnd& window) {
+  install::StartInstallation(window, services_, run_);
+}
+
+void RealInstallWorkflow::LaunchProduct(window::InstallUIMainWnd& window) {
+  if (launchProduct_) launchProduct_(window);
+}
+
+void RealInstallWorkflow::RevealDownloadedFile(window::InstallUIMainWnd& window) {
+  if (revealDownloadedFile_) revealDownloadedFile_(window);
+}
+
+void RealInstallWorkflow::clearAppData(window::InstallUIMainWnd& window) { install::clearAppData(window); }
+
+void RealInstallWorkflow::windowClosing(window::InstallUIMainWnd&) {
+  if (run_) run_->stop();
+  // The queries end by themselves: each waits for at most one request.
+  queries_->stop();
+}
+
+void RealInstallWorkflow::setLaunchActions(WindowAction launchProduct, WindowAction revealDownloadedFile) {
+  launchProduct_ = std::move(launchProduct);
+  revealDownloadedFile_ = std::move(revealDownloadedFile);
+}
+
+}  // namespace install

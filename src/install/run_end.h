@@ -1,0 +1,41 @@
+// How a run ends on the window: the end-of-run steps (close button enabled, carousel timer
+// stopped, the finish area on page 0, closeRequestKind 1 and WM_INSTALL_ENDED), the failure
+// page with "Try again", and the failure handling of a download, a signature check and the
+// installer. Install thread; every change goes to the window thread in the order here.
+#pragma once
+
+#include <string>
+
+namespace install {
+
+class InstallRun;
+
+// The result a failed run's thread ends with.
+inline constexpr int kRunFailed = -1;
+// SuperDownloadFile's results, and -5 for a failed signature check.
+inline constexpr int kSignatureFailed = -5;
+
+// E1: closebtn enabled.
+void enableCloseButton(const InstallRun& run);
+// E2 to E4: timer 2000 stopped, main_tablayout page 0, closeRequestKind 1, WM_INSTALL_ENDED.
+void closeRun(const InstallRun& run);
+// E1 to E4.
+void endOfRunSteps(const InstallRun& run);
+
+// "8.DownFail", the failure texts and the warning shown, start_app reading "Try again",
+// the shortcut hint hidden.
+void ShowFailurePage(const InstallRun& run);
+
+// The message box of a download result (-1 to -4) or of the signature failure (-5); 0 for
+// any other result.
+int failureBoxKind(int code);
+
+// A download that ended with `code` (not 1), or the signature failure: the events, the box
+// and the failure page; a result outside the table ends silently. Returns kRunFailed.
+int failRun(const InstallRun& run, int code);
+
+// The installer timed out after `counter` counted waits, or could not be started (counter 0).
+// Returns kRunFailed.
+int failInstallation(const InstallRun& run, int counter);
+
+}  // namespace install

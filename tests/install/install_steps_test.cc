@@ -1,0 +1,166 @@
+// Steps of a run on their own: the download-time buckets, the progress shares, the judging
+// of a verification record left by an earlier run, and the switch away from a CDN that
+// needed too many requests, with the counter it raises.
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "config/configure.h"
+#include "download/download_impl.h"
+#include "install/download_files.h"
+#include "install/download_time_bucket.h"
+#include "install/install_run.h"
+#include "install/product_download.h"
+#include "install/run_end.h"
+#include "install_fixture.h"
+#include "platform/registry.h"
+#include "support/log_capture.h"
+#include "window/message_kind.h"
+
+namespace install_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+TEST(DownloadTimeBucket, TenSecondBuckets) {
+  const std::pair<unsigned, const char*> cases[] = {
+      {0, "0s"}, {1, "[1~10s]"}, {7, "[1~10s]"}, {10, "[1~10s]"}, {11, "[11~20s]"}, {20, "[11~20s]"}, {125, "[121~130s]"},
+  };
+  for (const auto& [seconds, bucket] : cases) EXPECT_EQ(install::downloadTimeBucket(seconds), bucket) << seconds;
+}
+
+TEST(DownloadProgress, SharesOfTheBar) {
+  struct Case {
+    bool subPrograms;
+    int index;
+    std::int64_t done, total;
+    float value;
+  } cases[] = {
+      {false, 0, 50, 100, 40}, {false, 2, 100, 100, 80}, {true, 0, 100, 100, 40}, {true, 1, 50, 100, 50},
+      {true, 2, 100, 100, 80}, {true, 3, 25, 100, 20},   {false, 0, -5, 100, 0},   {false, 0, 5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(install::downloadProgressValue(c.done, c.total,
+                                                   install::downloadProgressShare(c.subPrograms, c.index)),
+                    c.value)
+        << c.subPrograms << " " << c.index << " " << c.done << "/" << c.total;
+  }
+}
+
+TEST(StaleDownload, VerificationRecordDecidesWhatStays) {
+  testing_support::TempDir dir;
+  const std::string path = (dir / "wayloft_1.0.0.0.exe").string();
+  CConfigure configure(327, 1033, 336);
+  configure.Software_version = "1.0.0.0";
+  configure.Md5 = "d41d8cd98f00b204e9800998ecf8427e";
+  configure.Md5_extra = "0123456789abcdef0123456789abcdef";
+  struct Case {
+    const char* record;  // nullptr: no record
+    bool kept;
+  } cases[] = {
+      {"0.9.0.0###d41d8cd98f00b204e9800998ecf8427e", false},  // another version
+      {"1.0.0.0###D41D8CD98F00B204E9800998ECF8427E", true},   // stored digest compared in lower case
+      {"1.0.0.0###0123456789abcdef0123456789abcdef", true},   // the second digest
+      {"1.0.0.0###ffffffffffffffffffffffffffffffff", false},  // neither digest
+      {"no separator", false},
+      {nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record ? c.record : "none");
+    testing_support::writeFile(path, "bytes");
+    testing_support::writeFile(path + ".xml", "<tasks/>");
+    if (c.record) testing_support::writeFile(path + ".db", c.record);
+    install::removeStaleDownload(path, configure);
+    EXPECT_EQ(std::filesystem::exists(path), c.kept);
+    EXPECT_EQ(std::filesystem::exists(path + ".xml"), c.kept);
+    EXPECT_FALSE(std::filesystem::exists(path + ".db"));
+  }
+}
+
+// One run's stages driven from a worker, as the install thread would, while the test pumps
+// the window's loop.
+class RunStepsTest : public InstallTest {
+ protected:
+  std::shared_ptr<install::InstallRun> makeRun() {
+    control_ = std::make_shared<install::RunControl>();
+    install::InstallServices services = services_;
+    services.events = &events_;
+    return std::make_shared<install::InstallRun>(*wnd_, services, control_, install::LabelSnapshot::fromWindow(*wnd_),
+                                                 std::nullopt);
+  }
+  // Runs `step` on a worker and pumps the window's loop until it returns.
+  void onWorker(const std::function<void()>& step) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      step();
+      done = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    worker.join();
+  }
+
+  std::shared_ptr<install::RunControl> control_;
+};
+
+TEST_F(RunStepsTest, CdnThatNeedsTooManyRequestsGivesWayToAnotherUrl) {
+  // Every ranged answer names the wrong total: the segments go out again and again.
+  stage::Faults wrongTotal;
+  wrongTotal.rangeTotalOffset = 1;
+  stage_.addPatternFile("dl.wayloft_64.exe", 3 * 1048576);
+  stage_.setFaults("/dl.wayloft_64.exe", wrongTotal);
+  stage_.addFile(kSetupName, readBytes(WAYLOFT_DEMO_SETUP));
+  open();
+  CConfigure& configure = *wnd_->configure;
+  configure.Software_name = "Wayloft";
+  const std::string cdn = stage_.baseUrl("http") + "/dl.wayloft_64.exe";
+  const std::string server = stageUrl(kSetupName);
+  const std::string path = (temp_ / "download.exe").string();
+  const platform::RegistryKeyPath counter{platform::RegistryRoot::LocalMachine,
+                                          "SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Wayloft",
+                                          platform::RegistryView::Registry32};
+
+  struct Case {
+    std::vector<std::string> urls;
+    int code;
+    std::string usedUrl;
+  } cases[] = {
+      {{cdn}, CDownLoadImpl::kCdnOverused, cdn},  // nothing else to try
+      {{cdn, server}, CDownLoadImpl::kComplete, server},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.urls.size());
+    configure.directUrlList = c.urls;
+    boxes_.clear();
+    auto run = makeRun();
+    const std::size_t before = events_.events().size();
+    LogCapture log;
+    install::MainDownload download{cdn, true, 0};
+    onWorker([&] {
+      CDownLoadImpl driver(events_, services_.downloadTimings);
+      install::downloadProductInstaller(*run, driver, path, download);
+      if (download.code != 1) install::failRun(*run, download.code);
+    });
+    EXPECT_EQ(download.code, c.code);
+    EXPECT_EQ(download.url, c.usedUrl);
+    const auto all = eventTexts();
+    const std::vector<std::string> events(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Download/3.Downloading.../AutoRetry"), 3);
+    if (c.code == CDownLoadImpl::kCdnOverused) {
+      EXPECT_THAT(boxes_, ElementsAre(window::MSG_INTERNET_TIMEOUT));
+      EXPECT_THAT(events, Contains("DownloaderInfo00/DownloaderFailed/-4"));
+      EXPECT_EQ(platform::readRegistryString(counter, "RequestTooMuchTimes"), "1");
+    } else {
+      EXPECT_TRUE(boxes_.empty());
+      EXPECT_THAT(log.messages(), Contains(" Use New Url: " + server));
+      const auto switched = std::find(events.begin(), events.end(), "Download/3.Downloading.../First");
+      ASSERT_NE(switched, events.end());
+      EXPECT_EQ(*(switched + 1), "Download/IsToolKit/2");
+      EXPECT_EQ(wnd_->currentUrl(), server);
+      EXPECT_EQ(readBytes(path), readBytes(WAYLOFT_DEMO_SETUP));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace install_test
