@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "skinkit/container.h"
@@ -103,22 +104,48 @@ void failRun(InstallUIMainWnd& w) {
   endRun(w);
 }
 
+// Drives the window as a user does, settling after each step (layout, repaint, posted
+// messages); a step that finds nothing to act on is told on the standard error and counted.
+class User {
+ public:
+  explicit User(InstallUIMainWnd& w) : w_(w), driver_(w) {}
+  void click(const std::string& name) { check(driver_.click(name), "click " + name); }
+  void clickLink(const std::string& name) { check(driver_.clickLink(name), "click the link of " + name); }
+  void choose(const std::string& combo, int index) { check(driver_.chooseItem(combo, index), "choose in " + combo); }
+  void settle() { driver_.settle(); }
+  int failedSteps() const { return failed_; }
+
+ private:
+  void check(bool done, const std::string& step) {
+    if (!done) {
+      std::cerr << w_.GetWindowClassName() << ": could not " << step << '\n';
+      ++failed_;
+    }
+    driver_.settle();
+  }
+  InstallUIMainWnd& w_;
+  skinkit::HeadlessDriver driver_;
+  int failed_ = 0;
+};
+
 // The user's pick in the language list, or (for the languages the list hides) the switch the
 // list would make.
-void switchLanguage(InstallUIMainWnd& w, skinkit::HeadlessDriver& driver, int index) {
+void switchLanguage(InstallUIMainWnd& w, User& user, int index) {
   auto* combo = w.find<skinkit::Combo>("language_combox");
   const bool listed = combo && index < combo->itemCount() && combo->item(index)->isVisible();
-  driver.click("install_setting");
-  driver.settle();
-  if (!listed || !driver.chooseItem("language_combox", index)) {
+  user.click("install_setting");
+  if (listed) {
+    user.choose("language_combox", index);
+  } else {
+    if (combo) combo->selectItem(index, false, false);
     w.languageIndex = index;
     w.ApplyLanguage();
+    user.settle();
   }
-  driver.click("install_setting");
-  driver.settle();
+  user.click("install_setting");
 }
 
-void shootMessageBoxes(InstallUIMainWnd& w, skinkit::HeadlessDriver& driver, const Shot& shot) {
+void shootMessageBoxes(InstallUIMainWnd& w, User& user, const Shot& shot) {
   for (int kind = window::MSG_REPLACE; kind <= window::MSG_START_BY_SHORTCUT; ++kind) {
     if (kind == window::MSG_FINISH) continue;  // a box without texts
     w.setMessageBoxHookForTesting([&shot, kind](window::MessageBoxWnd& box) {
@@ -127,7 +154,7 @@ void shootMessageBoxes(InstallUIMainWnd& w, skinkit::HeadlessDriver& driver, con
       skinkit::HeadlessDriver(box).click("closebtn");
     });
     w.ShowMessageBox(kind);
-    driver.settle();
+    user.settle();
   }
   w.setMessageBoxHookForTesting(nullptr);
 }
@@ -142,7 +169,7 @@ void redirectUserFolders(const std::string& scratch) {
   setenv("WAYLOFT_REGISTRY_DIR", (root / "registry").c_str(), 1);
 }
 
-void reviewMainWindow(skinkit::Application& app, int languageIndex, const Shot& pictureOf) {
+int reviewMainWindow(skinkit::Application& app, int languageIndex, const Shot& pictureOf) {
   // Pictured without the pointer's hover.
   const Shot shot = [&pictureOf](skinkit::Window& window, const std::string& name) {
     window.input().onMouseLeave();
@@ -156,57 +183,53 @@ void reviewMainWindow(skinkit::Application& app, int languageIndex, const Shot& 
   services.events = &events;
   services.workflow = &workflow;
   services.processExit = &exits;
+  // The display answers the folder picker; its answer is fixed when the window is made.
+  app.setFolderPickerAnswerForTesting(std::string(kBrowsedFolder));
   InstallUIMainWnd w(app, services);
-  if (!w.create(nullptr, "Wayloft")) return;
+  if (!w.create(nullptr, "Wayloft")) return 1;
   w.show();
-  skinkit::HeadlessDriver driver(w);
-  driver.settle();
-  switchLanguage(w, driver, languageIndex);
+  User user(w);
+  user.settle();
+  switchLanguage(w, user, languageIndex);
   shot(w, "install");
 
-  driver.clickLink("license_link");
+  user.clickLink("license_link");
   shot(w, "licence");
   if (auto* scroll = w.find<skinkit::Container>("license_scroll")) {
     scroll->setScrollPos(scroll->scrollRange());
     shot(w, "licence_end");
     scroll->setScrollPos(0);
   }
-  driver.click("install_setting");
-  app.setFolderPickerAnswerForTesting(std::string(kBrowsedFolder));
-  driver.click("browser_btn");
-  driver.settle();
+  user.click("install_setting");
+  user.click("browser_btn");
   shot(w, "settings");
   // The row of the disk-space texts is hidden in this skin; shown here to read its texts.
   setVisible(w, "space_row", true);
   shot(w, "settings_space");
   setVisible(w, "space_row", false);
-  driver.click("install_setting");
-  driver.settle();
+  user.click("install_setting");
 
-  shootMessageBoxes(w, driver, shot);
+  shootMessageBoxes(w, user, shot);
 
-  driver.click("install_btn");
+  user.click("install_btn");
   showProgress(w, kReviewProgress);
-  driver.settle();
+  user.settle();
   shot(w, "running_1");
   for (std::size_t dot = 1; dot < w.animationOptions.size(); ++dot) {
-    driver.click("image_play_option" + std::to_string(dot + 1));
-    driver.settle();
+    user.click("image_play_option" + std::to_string(dot + 1));
     shot(w, "running_" + std::to_string(dot + 1));
   }
 
-  w.NeedStart_flag = 1;
-  finishRun(w, w.NeedStart_flag);
-  driver.settle();
-  shot(w, "finished");
-  w.NeedStart_flag = 0;
-  finishRun(w, w.NeedStart_flag);
-  driver.settle();
-  shot(w, "shortcut_hint");
-
+  for (int needStart : {1, 0}) {
+    w.NeedStart_flag = needStart;
+    finishRun(w, w.NeedStart_flag);
+    user.settle();
+    shot(w, needStart == 1 ? "finished" : "shortcut_hint");
+  }
   failRun(w);
-  driver.settle();
+  user.settle();
   shot(w, "failed");
+  return user.failedSteps();
 }
 
 }  // namespace skinreview
