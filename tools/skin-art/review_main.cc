@@ -5,6 +5,7 @@
 // window and the boxes are the installer's own, driven as a user drives them. Texts that do
 // not fit their controls and characters without a glyph are listed; either makes the exit
 // code 1. The user's folders are redirected into <folder>/scratch.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -22,6 +23,33 @@ using namespace skinreview;
 int problems = 0;
 // Blank pixels below the licence's text that pass without a note.
 constexpr int kLicenceSlack = 120;
+constexpr int kSheetGap = 8;
+
+// The pictures of one language, for its contact sheets.
+std::vector<std::pair<std::string, skinkit::Bitmap>> pictures;
+
+// The pictures whose names do (or do not) start with "message_", `columns` a row, scaled by
+// `scale`, in one PNG.
+void writeSheet(const std::filesystem::path& png, bool messageBoxes, int columns, double scale) {
+  std::vector<const skinkit::Bitmap*> chosen;
+  int cellWidth = 0, cellHeight = 0;
+  for (const auto& [name, picture] : pictures) {
+    if ((name.rfind("message_", 0) == 0) != messageBoxes) continue;
+    chosen.push_back(&picture);
+    cellWidth = std::max(cellWidth, static_cast<int>(picture.width() * scale) + kSheetGap);
+    cellHeight = std::max(cellHeight, static_cast<int>(picture.height() * scale) + kSheetGap);
+  }
+  if (chosen.empty()) return;
+  const int rows = (static_cast<int>(chosen.size()) + columns - 1) / columns;
+  skinkit::Bitmap sheet(cellWidth * columns, cellHeight * rows);
+  sheet.fill(0xFF808080);
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const int x = static_cast<int>(i % columns) * cellWidth, y = static_cast<int>(i / columns) * cellHeight;
+    sheet.draw(*chosen[i], {x, y, x + static_cast<int>(chosen[i]->width() * scale),
+                            y + static_cast<int>(chosen[i]->height() * scale)});
+  }
+  if (!sheet.writePng(png.string())) std::cerr << "cannot write " << png << '\n';
+}
 
 void report(skinkit::Window& window, const std::filesystem::path& png) {
   std::vector<TextProblem> found = textsThatDoNotFit(window);
@@ -42,6 +70,7 @@ void report(skinkit::Window& window, const std::filesystem::path& png) {
     std::cerr << "cannot write " << png << '\n';
     ++problems;
   }
+  pictures.emplace_back(png.stem().string(), window.frameBitmap().clone());
 }
 
 void reviewLanguage(skinkit::Application& app, const Language& language, const std::filesystem::path& folder) {
@@ -63,9 +92,13 @@ void reviewLanguage(skinkit::Application& app, const Language& language, const s
     }
   }
   std::filesystem::create_directories(folder);
-  reviewMainWindow(app, language.index,
+  problems += reviewMainWindow(app, language.index,
                    [&](skinkit::Window& window, const std::string& name) { report(window, folder / (name + ".png")); });
   report(*makeLaunchHint(app, "Wayloft", 7), folder / "launch_hint.png");
+  // Contact sheets: everything of the language at a glance.
+  writeSheet(folder / "sheet_windows.png", false, 4, 0.5);
+  writeSheet(folder / "sheet_messages.png", true, 2, 1.0);
+  pictures.clear();
 }
 
 }  // namespace

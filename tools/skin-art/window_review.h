@@ -24,6 +24,7 @@ void redirectUserFolders(const std::string& scratch);
 // Opens the main window in language `languageIndex` and hands every state to `shot`: install,
 // licence, settings, running_1 … running_n (the carousel's pictures), finished (start_app),
 // shortcut_hint (text_startshortcut), failed, and message_<kind> for every kind of box.
-void reviewMainWindow(skinkit::Application& app, int languageIndex, const Shot& shot);
+// Answers how many of the user's steps found nothing to act on (each is told on stderr).
+int reviewMainWindow(skinkit::Application& app, int languageIndex, const Shot& shot);
 
 }  // namespace skinreview
