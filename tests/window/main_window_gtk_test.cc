@@ -45,6 +45,12 @@ class MainWindowOnGtk : public ::testing::Test {
     return done();
   }
 
+  skinkit::Point originOnServer() const {
+    skinkit::Point origin;
+    gdk_window_get_origin(gtk_widget_get_window(backend->window()), &origin.x, &origin.y);
+    return origin;
+  }
+
   int heightOnServer() const {
     GdkWindow* native = gtk_widget_get_window(backend->window());
     return native ? gdk_window_get_height(native) : 0;
@@ -140,10 +146,13 @@ TEST_F(MainWindowOnGtk, MainPathsOnARealDisplay) {
   ASSERT_TRUE(driver.click("install_btn"));
   EXPECT_EQ(workflow.calls.back(), "start");
 
-  // The fold-out panel grows and shrinks the window on the server.
+  // The fold-out panel grows and shrinks the window on the server, keeping its left and top.
   auto* panels = wnd->find<skinkit::TabLayout>("set_layout");
+  const skinkit::Point origin = originOnServer();
   ASSERT_TRUE(driver.clickLink("license_link"));
   EXPECT_TRUE(waitFor([&] { return heightOnServer() == 560; })) << heightOnServer();
+  EXPECT_EQ(originOnServer().x, origin.x);
+  EXPECT_EQ(originOnServer().y, origin.y);
   EXPECT_EQ(wnd->clientSize(), (skinkit::Size{650, 560}));
   EXPECT_EQ(panels->currentIndex(), 0);
   ASSERT_TRUE(driver.click("install_setting"));
