@@ -1,8 +1,9 @@
 // The skin's windows put into each state the installer shows, with the texts of a language,
 // the way the installer's windows fill them: the main window's pages (install, licence and
 // settings panels, running, finished, shortcut hint, failed), the message boxes of every
-// kind, and the launch-hint window. Used by wayloft-skin-review and the skin's tests.
-// Window thread.
+// kind, and the launch-hint window. Used by the skin's tests, which check the skin without
+// the installer's window code, and by wayloft-skin-review for the launch-hint window (the
+// review draws the installer's own main window and boxes, window_review.h). Window thread.
 #pragma once
 
 #include <memory>
