@@ -37,8 +37,8 @@ CDownloadTaskManager::CDownloadTaskManager(std::string remotePath, std::string l
       share_(share),
       timings_(timings) {}
 
-bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CURLcode& code) {
-  long httpCode = 0;
+bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CURLcode& code, long& httpCode) {
+  httpCode = 0;
   code = tool.getHttpHeader(RemotePath, header, httpCode);
   if (const auto cdn = findCdnCacheStatus(header)) {
     LOG(INFO) << " Cdn result: " << cdn->status << ", " << cdn->location;
@@ -54,15 +54,22 @@ std::int64_t CDownloadTaskManager::getContentLength(CURLcode& code) {
   code = CURLE_OK;
   CLibcurlTool tool(share_, timings_);
   std::string header;
+  long httpCode = 0;
   int passes = 0;
   bool redirected = true;
   while (redirected && passes < kMaxProbePasses) {
-    redirected = probePass(tool, header, code);
+    redirected = probePass(tool, header, code, httpCode);
     ++passes;
   }
   std::int64_t length = 0;
-  if (redirected) LOG(INFO) << " [Error]: " << "redirected more than " << kMaxProbePasses << " times";
-  else length = lengthFromHeaders(header);
+  if (redirected) {
+    LOG(INFO) << " [Error]: " << "redirected more than " << kMaxProbePasses << " times";
+  } else if (httpCode >= 400) {
+    // The length of an error page is not the file's: the file is not there.
+    LOG(INFO) << " [Error]: " << "the server answered " << httpCode;
+  } else {
+    length = lengthFromHeaders(header);
+  }
   LOG(INFO) << " Get Contentlength = " << length;
   return length;
 }

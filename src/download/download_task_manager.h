@@ -54,9 +54,9 @@ class CDownloadTaskManager : public CTaskManager {
   std::int64_t downloadTime() const { return DownloadTime; }
 
  private:
-  // One header probe of RemotePath: reports the CDN status; true and the next URL in
+  // One header probe of RemotePath: reports the CDN status, gives the HTTP status; true and the next URL in
   // RemotePath when the answer redirects.
-  bool probePass(CLibcurlTool& tool, std::string& header, CURLcode& code);
+  bool probePass(CLibcurlTool& tool, std::string& header, CURLcode& code, long& httpCode);
   std::string taskInfoText() const;
 
   std::string taskInfoPath_;

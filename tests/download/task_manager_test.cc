@@ -125,6 +125,22 @@ TEST_F(TaskManager, ARedirectLoopEndsWithoutALength) {
             static_cast<std::size_t>(CDownloadTaskManager::kMaxProbePasses * 6));
 }
 
+TEST_F(TaskManager, AnErrorPageHasNoLength) {
+  stage_.addPatternFile("gone.bin", 100);
+  for (const int status : {404, 410, 500, 503}) {
+    SCOPED_TRACE(status);
+    stage::Faults fault;
+    fault.status = status;
+    stage_.setFaults("/gone.bin", fault);
+    LogCapture log;
+    CDownloadTaskManager tasks = manager(url("gone.bin"));
+    CURLcode code = CURLE_OK;
+    EXPECT_EQ(tasks.getContentLength(code), 0);
+    EXPECT_EQ(code, CURLE_OK);
+    EXPECT_THAT(log.messages(), Contains(" [Error]: the server answered " + std::to_string(status)));
+  }
+}
+
 TEST_F(TaskManager, ReportsTheCdnCacheStatus) {
   stage::FileOptions options;
   options.cfCacheStatus = "HIT";

@@ -102,10 +102,9 @@ TEST_F(InstallTest, DownloadFailuresShowTheirBoxAndTheFailurePage) {
       // No length can be learnt: the download cannot start.
       {"redirect loop", loop, true, "", -1, window::MSG_URL_FAILED},
       {"server gone", {}, true, "https://127.0.0.1:1", -1, window::MSG_URL_FAILED},
+      {"not found", statusFault(404), true, "", -1, window::MSG_URL_FAILED},
+      {"server error", statusFault(500), true, "", -1, window::MSG_URL_FAILED},
       {"network down", {}, false, "", -2, window::MSG_INTERNET_FAILED},
-      // The length probe reads the error page's length; the ranges never come.
-      {"not found", statusFault(404), true, "", -3, window::MSG_INTERNET_TIMEOUT},
-      {"server error", statusFault(500), true, "", -3, window::MSG_INTERNET_TIMEOUT},
       {"stalled", stallFault(), true, "", -3, window::MSG_INTERNET_TIMEOUT},
   };
   for (const Case& c : cases) {
