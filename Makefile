@@ -8,8 +8,11 @@ FUZZ_SECONDS ?= 600
 FUZZERS := pe_image appended_signature
 RELEASE_DIR := build/release
 REVIEW_DIR := build/review
+WINDOWS_DIR := build/windows
+WINDOWS_DEPS := build/windows-deps
+WINDOWS_TRIPLET := i686-w64-mingw32
 
-.PHONY: all deps build demo test fuzz bench review clean
+.PHONY: all deps build demo test fuzz bench review windows clean
 
 all: build
 
@@ -58,6 +61,22 @@ review: deps
 	cmake --build $(REVIEW_DIR) -j $(JOBS) --target wayloft-skin-review
 	rm -rf $(REVIEW_DIR)/pictures
 	$(REVIEW_DIR)/tools/skin-art/wayloft-skin-review $(REVIEW_DIR)/pictures
+
+# The 32-bit Windows program, build/windows/Wayloft-online-setup.exe, cross-compiled with
+# mingw-w64. Its libraries are built once from Debian's source packages into $(WINDOWS_DEPS);
+# the skin is zipped (and its pictures painted) by the Linux build.
+windows: deps
+	@scripts/install-deps.sh windows
+	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WINDOWS_TRIPLET) $(WINDOWS_DEPS)
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target wayloft_skin_files
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAYLOFT_TESTS=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwToolchain.cmake -DWAYLOFT_MINGW_TRIPLET=$(WINDOWS_TRIPLET) \
+	  -DWAYLOFT_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS)/$(WINDOWS_TRIPLET)/prefix \
+	  -DWAYLOFT_SKIN_ZIP=$(CURDIR)/$(RELEASE_DIR)/skin/wayloft_skin_zip.zip
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target wayloft-online-setup
+	cp $(WINDOWS_DIR)/src/app/windows/Wayloft-online-setup.exe $(WINDOWS_DIR)/Wayloft-online-setup.exe
+	@ls -l $(WINDOWS_DIR)/Wayloft-online-setup.exe
 
 clean:
 	rm -rf build

@@ -21,6 +21,12 @@ packages=(
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi
+# `install-deps.sh windows`: the mingw-w64 cross compilers, zlib for them, and apt-get source's
+# unpacker for the libraries built from Debian's source packages (make windows).
+if [ "${1:-}" = windows ]; then
+  packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+             gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -16,7 +16,13 @@ namespace platform {
 class ChildProcess {
  public:
   explicit ChildProcess(pid_t pid) : pid_(pid) {}
-  ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_), exitStatus_(other.exitStatus_) { other.pid_ = -1; }
+  // Where the system names a process by a handle as well (Windows), the child owns it.
+  ChildProcess(pid_t pid, void* systemHandle) : pid_(pid), systemHandle_(systemHandle) {}
+  ChildProcess(ChildProcess&& other) noexcept
+      : pid_(other.pid_), exitStatus_(other.exitStatus_), systemHandle_(other.systemHandle_) {
+    other.pid_ = -1;
+    other.systemHandle_ = nullptr;
+  }
   ChildProcess& operator=(ChildProcess&&) = delete;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -34,6 +40,7 @@ class ChildProcess {
  private:
   pid_t pid_;
   std::optional<int> exitStatus_;
+  void* systemHandle_ = nullptr;
 };
 
 struct LaunchResult {

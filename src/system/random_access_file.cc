@@ -1,9 +1,5 @@
 #include "system/random_access_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace FuntionImpl {
 namespace {
 
@@ -31,34 +27,17 @@ std::optional<T> integerIn(const RandomAccessFile& file, std::uint64_t offset, B
 
 }  // namespace
 
-RandomAccessFile::RandomAccessFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-  struct stat status{};
-  if (fd_ >= 0 && (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) {
-    close(fd_);
-    fd_ = -1;
-  }
-  if (fd_ >= 0) size_ = static_cast<std::uint64_t>(status.st_size);
-}
+RandomAccessFile::RandomAccessFile(const std::string& path) : file_(path) {}
 
-RandomAccessFile::~RandomAccessFile() {
-  if (fd_ >= 0) close(fd_);
-}
+RandomAccessFile::~RandomAccessFile() = default;
 
 bool RandomAccessFile::read(std::uint64_t offset, void* out, std::size_t count) const {
-  if (fd_ < 0 || offset > size_ || size_ - offset < count) return false;
-  auto* target = static_cast<char*>(out);
-  while (count > 0) {
-    const ssize_t got = pread(fd_, target, count, static_cast<off_t>(offset));
-    if (got <= 0) return false;
-    target += got;
-    offset += static_cast<std::uint64_t>(got);
-    count -= static_cast<std::size_t>(got);
-  }
-  return true;
+  if (!file_.isOpen() || offset > size() || size() - offset < count) return false;
+  return file_.readAt(offset, out, count);
 }
 
 std::optional<std::vector<std::uint8_t>> RandomAccessFile::bytes(std::uint64_t offset, std::uint64_t count) const {
-  if (fd_ < 0 || offset > size_ || size_ - offset < count) return std::nullopt;
+  if (!file_.isOpen() || offset > size() || size() - offset < count) return std::nullopt;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(count));
   if (!read(offset, data.data(), data.size())) return std::nullopt;
   return data;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/read_only_file.h"
+
 namespace FuntionImpl {
 
 enum class ByteOrder { Little, Big };
@@ -19,8 +21,8 @@ class RandomAccessFile {
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
 
-  bool isOpen() const { return fd_ >= 0; }
-  std::uint64_t size() const { return size_; }
+  bool isOpen() const { return file_.isOpen(); }
+  std::uint64_t size() const { return file_.size(); }
 
   // False (and nothing read) unless the whole range lies inside the file.
   bool read(std::uint64_t offset, void* out, std::size_t count) const;
@@ -30,8 +32,7 @@ class RandomAccessFile {
   std::optional<std::uint64_t> u64(std::uint64_t offset, ByteOrder order = ByteOrder::Little) const;
 
  private:
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
+  platform::ReadOnlyFile file_;
 };
 
 // Reads unsigned integers out of a byte buffer; absent when the range lies outside it.

@@ -1,14 +1,14 @@
 #include "telemetry/guid_text.h"
 
-#include <sys/random.h>
-
 #include <cstdio>
+
+#include "platform/random_bytes.h"
 
 namespace weblog {
 
 std::optional<Guid> newGuid() {
   std::array<std::uint8_t, 16> bytes{};
-  if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return std::nullopt;
+  if (!platform::fillRandomBytes(bytes.data(), bytes.size())) return std::nullopt;
   Guid guid;
   guid.data1 = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
                static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];

@@ -3,9 +3,9 @@
 #include <gio/gio.h>
 
 #include <filesystem>
-#include <mutex>
 
 #include "platform/linux/private_bus.h"
+#include "platform/shell_handlers.h"
 
 namespace platform {
 namespace {
@@ -13,23 +13,6 @@ namespace {
 constexpr char kFileManager[] = "org.freedesktop.FileManager1";
 constexpr char kFileManagerPath[] = "/org/freedesktop/FileManager1";
 constexpr int kCallTimeoutMs = 5000;
-
-std::mutex& hookLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-ShellHandler& hook(ShellRequest request) {
-  static ShellHandler open;
-  static ShellHandler reveal;
-  return request == ShellRequest::Open ? open : reveal;
-}
-
-// The handler a test put in place of the desktop, if any.
-ShellHandler testHandler(ShellRequest request) {
-  std::lock_guard guard(hookLock());
-  return hook(request);
-}
 
 std::string fileUri(const std::string& path) {
   GFile* file = g_file_new_for_path(std::filesystem::absolute(path).c_str());
@@ -69,17 +52,6 @@ bool shellReveal(const std::string& path) {
   if (const ShellHandler handler = testHandler(ShellRequest::Reveal)) return handler(path);
   if (showItems(fileUri(path))) return true;
   return shellOpen(std::filesystem::absolute(path).parent_path().string());
-}
-
-ScopedShellHandler::ScopedShellHandler(ShellRequest request, ShellHandler handler) : request_(request) {
-  std::lock_guard guard(hookLock());
-  previous_ = std::move(hook(request_));
-  hook(request_) = std::move(handler);
-}
-
-ScopedShellHandler::~ScopedShellHandler() {
-  std::lock_guard guard(hookLock());
-  hook(request_) = std::move(previous_);
 }
 
 }  // namespace platform

@@ -1,0 +1,28 @@
+# The Windows build's libraries, from the prefix scripts/build-windows-deps.sh filled
+# (WAYLOFT_WINDOWS_DEPS), under the names the Linux build's packages give them, so that each
+# folder's CMakeLists stays the same for both.
+find_package(Threads REQUIRED)
+find_package(CURL CONFIG REQUIRED)
+find_package(tinyxml2 CONFIG REQUIRED)
+find_package(jsoncpp CONFIG REQUIRED)
+find_package(ZLIB REQUIRED)
+
+add_library(PkgConfig::TINYXML2 INTERFACE IMPORTED)
+target_link_libraries(PkgConfig::TINYXML2 INTERFACE tinyxml2::tinyxml2)
+add_library(PkgConfig::JSONCPP INTERFACE IMPORTED)
+target_link_libraries(PkgConfig::JSONCPP INTERFACE jsoncpp_static)
+
+find_library(MINIZIP_LIBRARY minizip REQUIRED)
+find_path(MINIZIP_INCLUDE_DIR unzip.h PATH_SUFFIXES minizip REQUIRED)
+add_library(PkgConfig::MINIZIP INTERFACE IMPORTED)
+target_include_directories(PkgConfig::MINIZIP INTERFACE "${MINIZIP_INCLUDE_DIR}")
+target_link_libraries(PkgConfig::MINIZIP INTERFACE "${MINIZIP_LIBRARY}" ZLIB::ZLIB)
+
+find_path(EASYLOGGINGPP_INCLUDE_DIR easylogging++.h REQUIRED)
+set(EASYLOGGINGPP_SOURCE "${EASYLOGGINGPP_INCLUDE_DIR}/easylogging++.cc")
+
+# One static executable: the C and C++ runtimes and winpthreads linked in.
+add_link_options(-static -static-libgcc -static-libstdc++)
+# Windows 7 is the oldest system the calls used here exist on.
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+  _POSIX_THREAD_SAFE_FUNCTIONS)  # localtime_r and gmtime_r of the mingw runtime

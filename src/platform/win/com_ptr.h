@@ -1,0 +1,44 @@
+// Owns one reference of a COM interface. The thread that made it releases it.
+#pragma once
+
+#include <unknwn.h>
+
+namespace platform::win {
+
+template <typename Interface>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ~ComPtr() {
+    if (pointer_) pointer_->Release();
+  }
+
+  Interface* get() const { return pointer_; }
+  Interface* operator->() const { return pointer_; }
+  Interface** out() {
+    if (pointer_) pointer_->Release();
+    pointer_ = nullptr;
+    return &pointer_;
+  }
+  void** outVoid() { return reinterpret_cast<void**>(out()); }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
+
+// A BSTR for the length of a call.
+class Bstr {
+ public:
+  explicit Bstr(const wchar_t* text) : text_(SysAllocString(text)) {}
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  ~Bstr() { SysFreeString(text_); }
+  BSTR get() const { return text_; }
+
+ private:
+  BSTR text_;
+};
+
+}  // namespace platform::win

@@ -1,0 +1,88 @@
+// Positioned writes through an OVERLAPPED offset on a synchronous handle: no shared file
+// position, so threads may write at once. The handle is kept as a C runtime descriptor,
+// which is what the portable header holds.
+#include <windows.h>
+#include <io.h>
+
+#include <algorithm>
+
+#include "platform/positioned_file.h"
+#include "platform/win/wide_text.h"
+
+namespace platform {
+namespace {
+
+HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
+
+HANDLE openFile(const std::string& path, DWORD access, DWORD disposition) {
+  return CreateFileW(win::wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool writeAll(HANDLE file, const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD done = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!WriteFile(file, data, chunk, &done, nullptr) || done == 0) return false;
+    data += done;
+    size -= done;
+  }
+  return true;
+}
+
+}  // namespace
+
+PositionedFile::~PositionedFile() { close(); }
+
+bool PositionedFile::openForUpdate(const std::string& path) {
+  close();
+  HANDLE file = openFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  descriptor_ = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
+  if (descriptor_ < 0) CloseHandle(file);
+  return descriptor_ >= 0;
+}
+
+void PositionedFile::close() {
+  if (descriptor_ >= 0) _close(descriptor_);  // closes the handle too
+  descriptor_ = -1;
+}
+
+std::size_t PositionedFile::writeAt(std::int64_t offset, const char* data, std::size_t size) {
+  const HANDLE file = handleOf(descriptor_);
+  std::size_t written = 0;
+  while (written < size) {
+    OVERLAPPED at{};
+    const auto position = static_cast<std::uint64_t>(offset) + written;
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD done = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - written, 1u << 30));
+    if (!WriteFile(file, data + written, chunk, &done, &at) || done == 0) break;
+    written += done;
+  }
+  return written;
+}
+
+bool fileSize(const std::string& path, std::int64_t& size) {
+  WIN32_FILE_ATTRIBUTE_DATA facts{};
+  if (!GetFileAttributesExW(win::wide(path).c_str(), GetFileExInfoStandard, &facts)) return false;
+  size = (static_cast<std::int64_t>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
+  return true;
+}
+
+bool replaceFileAtomically(const std::string& path, const std::string& contents) {
+  const std::string temporary = path + ".tmp";
+  win::UniqueHandle file(openFile(temporary, GENERIC_WRITE, CREATE_ALWAYS));
+  if (!file) return false;
+  const bool written = writeAll(file.get(), contents.data(), contents.size()) && FlushFileBuffers(file.get());
+  file.reset();
+  if (!written || !MoveFileExW(win::wide(temporary).c_str(), win::wide(path).c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(win::wide(temporary).c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform
