@@ -52,12 +52,13 @@ bench: deps
 
 # Every page of the installer's window, every message box and the launch-hint window rendered
 # headless to PNG in thirteen languages, into build/review/pictures; texts that do not fit or
-# have no glyph, and a licence cut off by its area, are listed and fail the target.
+# have no glyph, and a licence cut off by its area, are listed and fail the target. The tool comes
+# from the release build, so a review after `make demo` or `make dist` compiles almost nothing.
 review: deps
-	cmake -S . -B $(REVIEW_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
-	cmake --build $(REVIEW_DIR) -j $(JOBS) --target wayloft-skin-review
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target wayloft-skin-review
 	rm -rf $(REVIEW_DIR)/pictures
-	$(REVIEW_DIR)/tools/skin-art/wayloft-skin-review $(REVIEW_DIR)/pictures
+	$(RELEASE_DIR)/tools/skin-art/wayloft-skin-review $(REVIEW_DIR)/pictures
 
 clean:
 	rm -rf build
