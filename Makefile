@@ -46,7 +46,8 @@ fuzz: deps
 	    -print_final_stats=1 $(FUZZ_DIR)/corpus/$$f fuzz/seeds/$$f || exit 1; \
 	done
 
-# The download engine side by side with curl and aria2c on a local nginx (never part of `test`).
+# The download engine side by side with curl and aria2c on a local nginx, near and behind the
+# shaping proxy (far CDN, the user's line, cuts); BENCH_QUICK=1 for a short pass (never part of `test`).
 bench: deps
 	bench/download/run.sh
 
