@@ -89,7 +89,9 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& 
   }
   downloader.startDownload();
   const int result = watch(downloader, cdn, urlHost(url));
-  return downloader.outOfSpace() && result != kComplete ? kNotEnoughSpace : result;
+  if (result == kComplete || !downloader.outOfSpace()) return result;
+  LOG(INFO) << " [Error]: " << "the disk is full";
+  return kNotEnoughSpace;
 }
 
 int CDownLoadImpl::watch(CDownloader& downloader, bool cdn, const std::string& host) {

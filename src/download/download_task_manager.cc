@@ -138,16 +138,16 @@ errorcode CDownloadTaskManager::checkLength(std::int64_t length) const {
     LOG(INFO) << " [Error]: " << "the length " << length << " is beyond the published size " << expectedSize_;
     return EC_NO_CONTENT_LENGTH;
   }
-  if (length / kSegmentSize >= INT32_MAX) {
-    LOG(INFO) << " [Error]: " << "the length " << length << " is beyond what a download can be";
-    return EC_NO_CONTENT_LENGTH;
-  }
   std::int64_t present = 0;
   if (!platform::fileSize(LocalPath, present)) present = 0;
   const auto free = platform::freeDiskSpace(LocalPath);
   if (free && length > present && static_cast<std::uint64_t>(length - present) > *free) {
     LOG(INFO) << " [Error]: " << "the disk cannot hold " << length << " bytes, " << *free << " are free";
     return EC_NOT_ENOUGH_SPACE;
+  }
+  if (length / kSegmentSize >= INT32_MAX) {
+    LOG(INFO) << " [Error]: " << "the length " << length << " is beyond what a download can be";
+    return EC_NO_CONTENT_LENGTH;
   }
   return EC_SUCCESS;
 }
@@ -188,9 +188,15 @@ errorcode CDownloadTaskManager::checkTaskInfo() {
   }
   if (!writtenForThisUrl()) return EC_TASKINFO_MISMATCH;
   if (checkLength(length) == EC_NO_CONTENT_LENGTH || !segmentsFitTheLayout()) return EC_TASKINFO_MISMATCH;
-  // The segments marked done must still be on the disk.
+  // What the segments count as written must still be on the disk.
+  std::int64_t written = 0;
+  for (const auto& task : allTasks_) {
+    const std::int64_t position = task->DownloadedPos;
+    written = std::max(written, position == task->EndPos ? std::min(task->EndPos + 1, ContentLength) : position);
+  }
   std::int64_t present = 0;
-  if (!platform::fileSize(LocalPath, present) || present < ContentLength) return EC_TASKINFO_MISMATCH;
+  if (!platform::fileSize(LocalPath, present)) present = 0;
+  if (present < written) return EC_TASKINFO_MISMATCH;
   return EC_SUCCESS;
 }
 

@@ -37,7 +37,7 @@ class CDownloadTaskManager : public CTaskManager {
   errorcode loadDownloadTask(const std::string& eventAction);
   // Whether the reloaded list may be resumed: written for this URL and this version of the
   // file (length, and validator when the server gives one), every segment in the layout
-  // with its values in range, and the output file as long as the download.
+  // with its values in range, and the output file holding every byte they count as written.
   errorcode checkTaskInfo();
 
   // The largest length the server may give (the published size); 0: none is known.

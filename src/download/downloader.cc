@@ -116,7 +116,6 @@ void CDownloader::dispatchPass() {
   }
   if (pool_.outOfSpace()) {
     // Every further write would fail as well.
-    LOG(INFO) << " [Error]: " << "the disk is full";
     std::int32_t running = DOWNLOAD_RUN;
     state_.compare_exchange_strong(running, DOWNLOAD_STOP);
     return;
