@@ -13,17 +13,18 @@ class PositionedFile;
 
 class CDownloadThread : public CThread {
  public:
-  CDownloadThread(std::mutex* writeMutex, WakeEvent* finished, platform::PositionedFile* output, CurlShare* share,
-                  const DownloadTimings& timings);
+  CDownloadThread(std::mutex* writeMutex, WakeEvent* finished, platform::PositionedFile* output,
+                  std::atomic<std::int64_t>* writeErrors, CurlShare* share, const DownloadTimings& timings);
   ~CDownloadThread() override;
 
  protected:
   // A segment already complete turns finished; otherwise one transfer attempt, after which
-  // it is tried whatever the outcome.
+  // it is tried whatever the outcome, and waits before the next when it moved nothing.
   int run() override;
 
  private:
   platform::PositionedFile* output_;
+  std::atomic<std::int64_t>* writeErrors_;
   CurlShare* share_;
   DownloadTimings timings_;
 };

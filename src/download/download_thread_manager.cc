@@ -13,7 +13,8 @@ CDownloadThreadManager::~CDownloadThreadManager() {
 int CDownloadThreadManager::createThreads(int count) {
   if (!output_.openForUpdate(outputPath_)) return 0;
   for (int i = 0; i < count; ++i) {
-    auto worker = std::make_unique<CDownloadThread>(&writeMutex_, &workFinished_, &output_, share_, timings_);
+    auto worker = std::make_unique<CDownloadThread>(&writeMutex_, &workFinished_, &output_, &writeErrors_, share_,
+                                                   timings_);
     worker->start();
     idleThreads_.push_back(std::move(worker));
   }

@@ -2,6 +2,8 @@
 // The file is opened by createThreads and closed when the pool goes. Controller thread only.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "download/download_timings.h"
@@ -19,9 +21,15 @@ class CDownloadThreadManager : public CThreadManager {
   // 0 when the file cannot be opened.
   int createThreads(int count) override;
 
+  // Whether a write into the output file failed for lack of space.
+  bool outOfSpace() const { return output_.outOfSpace(); }
+  // Writes into the output file that failed, in every worker.
+  std::int64_t writeErrors() const { return writeErrors_; }
+
  private:
   std::string outputPath_;
   platform::PositionedFile output_;
+  std::atomic<std::int64_t> writeErrors_{0};
   CurlShare* share_;
   DownloadTimings timings_;
 };

@@ -2,7 +2,9 @@
 // shorter ones. Plain values, copied into whoever needs them.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 struct DownloadTimings {
   // One ranged request, whole and until connected.
@@ -18,4 +20,17 @@ struct DownloadTimings {
   std::chrono::milliseconds pollPause{10};
   // Pause between two failed length probes.
   std::chrono::milliseconds probeRetryPause{100};
+  // Pause before a segment whose attempts moved nothing is tried again: doubled with each
+  // such attempt in a row, up to the most.
+  std::chrono::milliseconds retryPause{500};
+  std::chrono::milliseconds retryPauseMost{8000};
+  // The driver gives up as stalled when fewer bytes than this per second arrive over the
+  // stall limit (a slow drip never ends otherwise).
+  std::int64_t minimumBytesPerSecond{1024};
+
+  std::chrono::milliseconds retryPauseAfter(std::int32_t failedAttempts) const {
+    auto pause = retryPause;
+    for (std::int32_t i = 1; i < failedAttempts && pause < retryPauseMost; ++i) pause *= 2;
+    return std::min(pause, retryPauseMost);
+  }
 };

@@ -114,12 +114,21 @@ void CDownloader::dispatchPass() {
     LOG(INFO) << " Download will stop";
     return;
   }
+  if (pool_.outOfSpace()) {
+    // Every further write would fail as well.
+    std::int32_t running = DOWNLOAD_RUN;
+    state_.compare_exchange_strong(running, DOWNLOAD_STOP);
+    return;
+  }
   started_ = true;
   pool_.reclaimIdleThreads();
   taskManager_.requeueTriedTasks();
   updateDownloadInfo();
-  while (taskManager_.hasWaitingTasks() && pool_.hasIdleThreads()) {
-    pool_.assignTaskToIdleThread(taskManager_.popWaitingTask());
+  const auto now = std::chrono::steady_clock::now();
+  while (pool_.hasIdleThreads()) {
+    DownloadTask* task = taskManager_.popReadyWaitingTask(now);
+    if (task == nullptr) break;
+    pool_.assignTaskToIdleThread(task);
   }
   // A worker finishing ends the pause early.
   pool_.workFinished().waitFor(kPassPause);
@@ -135,6 +144,9 @@ void CDownloader::stopPhase() {
   if (!taskManager_.allTasksFinished()) {
     LOG(INFO) << " Stopping Download," << "Mission Failed";
     saveTaskInfo();
+  }
+  if (const std::int64_t failed = pool_.writeErrors(); failed > 1) {
+    LOG(INFO) << " Write Error repeated " << failed << " times";
   }
   pool_.stopIdleThreads();
   updateDownloadInfo();

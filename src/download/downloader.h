@@ -53,6 +53,11 @@ class CDownloader {
   bool started() const { return started_; }
   std::int64_t contentLength() const { return taskManager_.contentLength(); }
   std::int32_t tasksCount() const { return taskManager_.tasksCount(); }
+  // Whether a write failed for lack of space: the download cannot go on.
+  bool outOfSpace() const { return pool_.outOfSpace(); }
+  // The published size, which the server's length may not pass; before downloadInit.
+  void setExpectedSize(std::int64_t size) { taskManager_.setExpectedSize(size); }
+  bool proxyRefused() const { return taskManager_.proxyRefused(); }
   const CDownloadTaskManager& taskManager() const { return taskManager_; }
 
  private:

@@ -34,6 +34,13 @@ void cutTo(std::string& text, std::size_t bufferSize) {
   else if (text.size() > bufferSize - 1) text.resize(bufferSize - 1);
 }
 
+// Only the web's protocols, for requests and for redirects: a URL or redirect from a
+// server must not send a request to another kind of service.
+void allowWebProtocolsOnly(CURL* handle) {
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
 // The last offset a segment may write: its EndPos, but never at or past the file's end
 // (the last segment's EndPos is the length itself).
 std::int64_t lastWritableOffset(const DownloadTask& task) {
@@ -44,6 +51,7 @@ std::int64_t lastWritableOffset(const DownloadTask& task) {
 
 CLibcurlTool::CLibcurlTool(CurlShare* share, const DownloadTimings& timings)
     : handle_(curl_easy_init()), timings_(timings) {
+  if (handle_ != nullptr) allowWebProtocolsOnly(handle_);
   if (handle_ != nullptr && share != nullptr && share->handle() != nullptr) {
     curl_easy_setopt(handle_, CURLOPT_SHARE, share->handle());
     curl_easy_setopt(handle_, CURLOPT_MAXCONNECTS, kSharedIdleConnections);
@@ -84,7 +92,8 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CLibcurlTool::downloadFunc);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, target);
   curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
-  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &contentLength);
+  ExpectedRange expected{from, contentLength};
+  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &expected);
   curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.requestTimeout.count()));
   curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
   if (const CURLcode tls = applyTlsVerification(handle_, std::nullopt); tls != CURLE_OK) {
@@ -101,12 +110,14 @@ std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t
   DownloadTask& task = *target->task;
   const std::size_t received = size * count;
   std::size_t written = 0;
+  bool writeFailed = false;
   {
     std::lock_guard lock(*target->writeMutex);
     const std::int64_t lastByte = lastWritableOffset(task);
     const std::int64_t room = std::max<std::int64_t>(0, lastByte - target->position + 1);
     const std::size_t wanted = std::min<std::size_t>(received, static_cast<std::size_t>(room));
     written = target->file->writeAt(target->position, data, wanted);
+    writeFailed = written != wanted;
     target->position += static_cast<std::int64_t>(written);
     // DownloadedPos says how far the segment is written; EndPos only once its last byte
     // is. A non-last segment that stops just before its last byte stays one short, so the
@@ -115,7 +126,9 @@ std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t
     else if (target->position == task.EndPos) task.DownloadedPos = task.EndPos - 1;
     else task.DownloadedPos = target->position;
   }
-  if (written != received) {
+  // A failing disk fails every write after the first: one line, the rest only counted.
+  const bool repeated = writeFailed && target->writeErrors != nullptr && target->writeErrors->fetch_add(1) > 0;
+  if (written != received && !repeated) {
     LOG(INFO) << " Thread: " << task.TaskId << " Write Error. Task id：" << task.TaskId
               << " Download to:" << task.DownloadedPos.load() << " Receive:" << received << " Write:" << written
               << " Task EndPos:" << task.EndPos;
@@ -123,20 +136,31 @@ std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t
   return written;
 }
 
-std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedLength) {
+std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedRange) {
   const std::size_t length = size * count;
-  if (line == nullptr || expectedLength == nullptr) return length;
+  if (line == nullptr || expectedRange == nullptr) return length;
+  const auto& expected = *static_cast<const ExpectedRange*>(expectedRange);
   const std::string text(line, length);
-  if (text.find("Content-Range") == std::string::npos) return length;
-  const std::size_t slash = text.rfind('/');
-  if (slash == std::string::npos) {
+  if (responseStatus(text) == 200 && expected.from > 0) {
+    LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was ignored: " << text;
+    return 0;
+  }
+  const auto value = headerValue(text, "Content-Range");
+  if (!value) return length;
+  const auto range = parseContentRange(*value);
+  if (!range || value->find('/') == std::string_view::npos) {
     LOG(INFO) << " HeaderCallback error2: " << text;
     return 0;
   }
-  const std::int64_t expected = *static_cast<std::int64_t*>(expectedLength);
-  if (parseLeadingInt64(std::string_view(text).substr(slash + 1)) == expected) return length;
-  LOG(INFO) << " HeaderCallback error1: " << expected << " != " << text;
-  return 0;
+  if (range->total != expected.contentLength) {
+    LOG(INFO) << " HeaderCallback error1: " << expected.contentLength << " != " << text;
+    return 0;
+  }
+  if (range->first != expected.from) {
+    LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was answered with: " << text;
+    return 0;
+  }
+  return length;
 }
 
 CURLcode CLibcurlTool::prepareTextFetch(const std::string& url, std::string* sink) {
@@ -202,6 +226,7 @@ CURLcode CLibcurlTool::postData(const std::string& url, const std::string& body,
                                 const std::optional<std::string>& caFile) {
   CURL* handle = curl_easy_init();
   if (handle == nullptr) return CURLE_FAILED_INIT;
+  allowWebProtocolsOnly(handle);
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_POST, 1L);
   curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
@@ -221,6 +246,12 @@ long CLibcurlTool::newConnections() const {
   long count = 0;
   if (handle_ != nullptr) curl_easy_getinfo(handle_, CURLINFO_NUM_CONNECTS, &count);
   return count;
+}
+
+long CLibcurlTool::proxyConnectCode() const {
+  long code = 0;
+  if (handle_ != nullptr) curl_easy_getinfo(handle_, CURLINFO_HTTP_CONNECTCODE, &code);
+  return code;
 }
 
 int CLibcurlTool::figureError(CURLcode code) {

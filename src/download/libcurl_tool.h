@@ -16,9 +16,17 @@
 
 class CurlShare;
 
+// What the answer to a ranged request must match: the first byte asked for and the
+// file's length. A 200 answer starts at byte 0, so it fits only a range that starts there.
+struct ExpectedRange {
+  std::int64_t from = 0;
+  std::int64_t contentLength = 0;
+};
+
 class CLibcurlTool {
  public:
-  static constexpr std::size_t kHeaderBufferSize = 2000;
+  // Room for the header blocks of a redirect chain; a normal block never comes near it.
+  static constexpr std::size_t kHeaderBufferSize = 65536;
   static constexpr const char* kUserAgentHeader =
       "User-Agent:Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
       "Chrome/62.0.3202.75 Safari/537.36";
@@ -35,10 +43,12 @@ class CLibcurlTool {
                                std::int64_t contentLength, TransferTarget* target);
   // libcurl's body and header callbacks of httpDownloadContent.
   static std::size_t downloadFunc(char* data, std::size_t size, std::size_t count, void* target);
-  static std::size_t HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedLength);
+  // Refuses (0) an answer whose range starts elsewhere or whose total differs, and a whole
+  // file sent for a range that starts later.
+  static std::size_t HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedRange);
 
-  // The header blocks of every response of the redirect chain, cut to 1999 bytes, and the
-  // status of the last response.
+  // The header blocks of every response of the redirect chain, cut to fit
+  // kHeaderBufferSize, and the status of the last response.
   CURLcode getHttpHeader(const std::string& url, std::string& header, long& httpCode);
   // The body, cut to bufferSize - 1 bytes.
   CURLcode getPageContent(const std::string& url, std::string& page, std::size_t bufferSize);
@@ -50,6 +60,8 @@ class CLibcurlTool {
 
   // Connections the last operation had to open (0 when it reused one).
   long newConnections() const;
+  // The proxy's answer to the last operation's CONNECT; 0 without a tunnel.
+  long proxyConnectCode() const;
 
   // Logs the text of a libcurl result; always 1.
   static int figureError(CURLcode code);

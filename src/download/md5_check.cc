@@ -1,6 +1,8 @@
 // The MD5 check of a downloaded file and its verification record.
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -40,6 +42,12 @@ std::string fileMd5Hex(const std::string& path) {
   return text;
 }
 
+bool sameMd5Text(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 int CDownLoadImpl::checkMD5(const std::string& filePath, const std::string& md5, const std::string& md5Extra,
                             const std::string& version) {
   const std::string digest = fileMd5Hex(filePath);
@@ -49,5 +57,5 @@ int CDownLoadImpl::checkMD5(const std::string& filePath, const std::string& md5,
     std::fwrite(line.data(), 1, line.size(), record);
     std::fclose(record);
   }
-  return digest == md5 || digest == md5Extra ? 1 : 0;
+  return sameMd5Text(digest, md5) || sameMd5Text(digest, md5Extra) ? 1 : 0;
 }

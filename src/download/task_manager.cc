@@ -18,6 +18,17 @@ DownloadTask* CTaskManager::popWaitingTask() {
   return task;
 }
 
+DownloadTask* CTaskManager::popReadyWaitingTask(std::chrono::steady_clock::time_point now) {
+  const auto ready = std::find_if(waitingTasks_.rbegin(), waitingTasks_.rend(),
+                                  [now](const DownloadTask* task) { return task->RetryAt <= now; });
+  if (ready == waitingTasks_.rend()) return nullptr;
+  DownloadTask* task = *ready;
+  waitingTasks_.erase(std::next(ready).base());
+  task->TaskStatus = TASK_DISPATCHED;
+  activeTasks_.push_back(task);
+  return task;
+}
+
 int CTaskManager::pushWaitingTask(DownloadTask* task) {
   if (task == nullptr) return 0;
   waitingTasks_.push_back(task);

@@ -4,6 +4,7 @@
 // The controller thread alone uses the lists once the download has started.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,6 +24,9 @@ class CTaskManager {
 
   // The last waiting task, now dispatched and active; null when none waits.
   virtual DownloadTask* popWaitingTask();
+  // The last waiting task whose retry time has come, dispatched as popWaitingTask does;
+  // null when none may go yet.
+  DownloadTask* popReadyWaitingTask(std::chrono::steady_clock::time_point now);
   virtual int pushWaitingTask(DownloadTask* task);
   virtual int pushActiveTask(DownloadTask* task);
 

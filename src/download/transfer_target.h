@@ -3,6 +3,7 @@
 // for each transfer; only the thread running that transfer uses it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -15,4 +16,6 @@ struct TransferTarget {
   std::mutex* writeMutex = nullptr;
   // File offset of the next byte the response delivers; set when the transfer starts.
   std::int64_t position = 0;
+  // Failed writes of the whole download, so that the log names the first and counts the rest.
+  std::atomic<std::int64_t>* writeErrors = nullptr;
 };

@@ -62,6 +62,8 @@ int failureBoxKind(int code) {
     case -3:
     case -4:
       return window::MSG_INTERNET_TIMEOUT;
+    case -6:
+      return window::MSG_NO_ENOUGH_SPACE;
     case kSignatureFailed:
       return window::MSG_VERIFY_FAILED;
     default:

@@ -26,8 +26,8 @@ void endOfRunSteps(const InstallRun& run);
 // the shortcut hint hidden.
 void ShowFailurePage(const InstallRun& run);
 
-// The message box of a download result (-1 to -4) or of the signature failure (-5); 0 for
-// any other result.
+// The message box of a download result (-1 to -4, -6 for a full disk) or of the signature
+// failure (-5); 0 for any other result.
 int failureBoxKind(int code);
 
 // A download that ended with `code` (not 1), or the signature failure: the events, the box

@@ -15,7 +15,14 @@ CURLcode startCurlOnce() {
 
 CurlEasy newCurlEasy() {
   if (startCurlOnce() != CURLE_OK) return nullptr;
-  return CurlEasy(curl_easy_init());
+  CurlEasy handle(curl_easy_init());
+  // Only the web's protocols, for requests and for redirects: a server must not steer a
+  // request to another service.
+  if (handle) {
+    curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  }
+  return handle;
 }
 
 CURLcode setTrustedRoots(CURL* handle) {

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tinyxml2.h>
+
 #include <thread>
 
 #include "support/log_capture.h"
@@ -153,6 +155,52 @@ TEST_F(Downloader, PercentTruncatesToTwoDecimals) {
   download->updateDownloadInfo();
   EXPECT_DOUBLE_EQ(download->currentInfo().percent, 33.33);  // 1 of 3
   EXPECT_GT(download->currentInfo().totalTime, 0);
+}
+
+}  // namespace
+}  // namespace download_test
+
+namespace download_test {
+namespace {
+
+// The share of the file a saved task-info text counts as downloaded, in percent.
+double savedPercent(const std::string& text) {
+  tinyxml2::XMLDocument document;
+  if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS || document.RootElement() == nullptr) return -1;
+  const tinyxml2::XMLElement* root = document.RootElement();
+  const double length = static_cast<double>(root->FirstChildElement("ContentLength")->Int64Text());
+  std::int64_t done = 0;
+  for (auto* task = root->FirstChildElement("Task"); task; task = task->NextSiblingElement("Task")) {
+    done += task->FirstChildElement("DownloadedPos")->Int64Text() - task->FirstChildElement("StartPos")->Int64Text() + 1;
+  }
+  return done / length * 100;
+}
+
+TEST_F(Downloader, SavesTheProgressAtFirstSightAndAtEveryFurtherTenthWhileRunning) {
+  stage_.addPatternFile("f.bin", 10 * kMiB, 9);
+  stage::Faults paced;
+  paced.throttleBytesPerSecond = 512 * 1024;  // about two seconds in all
+  stage_.setFaults("/f.bin", paced);
+  auto download = downloader("f.bin");
+  ASSERT_EQ(download->downloadInit("Download"), EC_SUCCESS);
+  std::vector<std::string> saves;
+  const auto look = [&] {
+    const std::string text = testing_support::readFile(path("f.bin.xml"));
+    if (!text.empty() && (saves.empty() || saves.back() != text)) saves.push_back(text);
+  };
+  download->startDownload();
+  while (download->state() != DOWNLOAD_STOP) {
+    look();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  look();
+  download->waitForController();
+  ASSERT_EQ(saves.size(), 10u);
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    const double percent = savedPercent(saves[i]);
+    EXPECT_GT(percent, 10.0 * static_cast<double>(i)) << i;
+    EXPECT_LT(percent, 10.0 * static_cast<double>(i) + 5) << i;
+  }
 }
 
 }  // namespace

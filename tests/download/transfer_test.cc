@@ -10,6 +10,7 @@
 #include "download/libcurl_tool.h"
 #include "download_stage_fixture.h"
 #include "stage/body_source.h"
+#include "support/scripted_http_server.h"
 
 namespace download_test {
 namespace {
@@ -102,13 +103,43 @@ TEST_F(Transfer, RefusesAnswersItCannotTrust) {
   }
 }
 
-TEST_F(Transfer, TakesAWholeFileAnswerIntoTheSegment) {
+TEST_F(Transfer, RefusesAnAnswerOfAnotherRangeThanAsked) {
   stage::Faults ignoreRange;
   ignoreRange.ignoreRange = true;
+  stage::Faults fromTheStart;
+  fromTheStart.rangeShift = -kMiB;
+  for (const auto& faults : {ignoreRange, fromTheStart}) {
+    stage_.setFaults("/f.bin", faults);
+    EXPECT_EQ(transfer(kMiB, 2 * kMiB - 1, kMiB), CURLE_WRITE_ERROR);
+    EXPECT_EQ(task_.DownloadedPos, kMiB);  // nothing of the wrong bytes counts
+    EXPECT_EQ(written().size(), 0u);
+  }
+  // From the file's start, the whole file is the range asked for.
   stage_.setFaults("/f.bin", ignoreRange);
-  EXPECT_EQ(transfer(kMiB, 2 * kMiB - 1, kMiB), CURLE_WRITE_ERROR);
-  EXPECT_EQ(task_.DownloadedPos, task_.EndPos);  // complete, with the wrong bytes: the MD5 check finds out
-  EXPECT_EQ(written().substr(kMiB), pattern(0, kMiB));
+  EXPECT_EQ(transfer(0, kMiB - 1, 0), CURLE_WRITE_ERROR);
+  EXPECT_EQ(task_.DownloadedPos, task_.EndPos);
+  EXPECT_EQ(written(), pattern(0, kMiB));
+}
+
+TEST_F(Transfer, SpeaksOnlyHttpAndHttpsEvenWhenRedirected) {
+  testing_support::ScriptedHttpServer other([](const std::string&) { return std::string(); });
+  const std::string elsewhere = "gopher://127.0.0.1:" + std::to_string(other.port()) + "/_payload";
+  stage_.addRedirect("/away", elsewhere);
+  CLibcurlTool tool(nullptr, timings_);
+  std::string header;
+  long status = 0;
+  EXPECT_EQ(tool.getHttpHeader(url("away"), header, status), CURLE_UNSUPPORTED_PROTOCOL);
+  std::string text;
+  EXPECT_EQ(tool.getUrlContent(url("away"), text, false), CURLE_UNSUPPORTED_PROTOCOL);
+  EXPECT_EQ(tool.getUrlContent(elsewhere, text, false), CURLE_UNSUPPORTED_PROTOCOL);
+  std::string response;
+  EXPECT_EQ(CLibcurlTool::postData(elsewhere, "a=1", response, std::nullopt), CURLE_UNSUPPORTED_PROTOCOL);
+  task_.TaskId = 1;
+  task_.EndPos = kMiB - 1;
+  task_.ContentLength = kLength;
+  TransferTarget target{&task_, &file_, &mutex_};
+  EXPECT_EQ(tool.httpDownloadContent(url("away"), 0, kMiB - 1, kLength, &target), CURLE_UNSUPPORTED_PROTOCOL);
+  EXPECT_EQ(other.connections(), 0);
 }
 
 TEST_F(Transfer, ASlowAnswerEndsAtTheTimeLimitAndResumesWhereItStopped) {

@@ -41,6 +41,7 @@ std::size_t PositionedFile::writeAt(std::int64_t offset, const char* data, std::
   while (written < size) {
     const ssize_t done = ::pwrite(descriptor_, data + written, size - written, static_cast<off_t>(offset + written));
     if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && (errno == ENOSPC || errno == EDQUOT)) outOfSpace_ = true;
     if (done <= 0) break;
     written += static_cast<std::size_t>(done);
   }
