@@ -29,9 +29,13 @@ flock 9
 mkdir -p "$roots"
 rm -rf "$target"
 start=$(date +%s)
-debootstrap --variant=minbase --include="$gtk,ca-certificates,fonts-dejavu-core" \
-  "$suite" "$target" "$mirror" >"$roots/$suite.log" 2>&1 || {
-  echo "make-root: debootstrap failed, see $roots/$suite.log" >&2
+# debootstrap's --include does not resolve virtual packages (dconf wants a session bus): the
+# baseline is installed by apt inside the root.
+debootstrap --variant=minbase "$suite" "$target" "$mirror" >"$roots/$suite.log" 2>&1 &&
+  chroot "$target" apt-get -qq update >>"$roots/$suite.log" 2>&1 &&
+  DEBIAN_FRONTEND=noninteractive chroot "$target" apt-get -y -qq install --no-install-recommends \
+    "$gtk" ca-certificates fonts-dejavu-core >>"$roots/$suite.log" 2>&1 || {
+  echo "make-root: making the $suite root failed, see $roots/$suite.log" >&2
   tail -n 20 "$roots/$suite.log" >&2
   exit 1
 }
