@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/tls_roots.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
@@ -19,26 +22,26 @@ TEST(TlsRoots, SettingThenCertFileThenTheSystemsBundle) {
 
   struct Case {
     const char* setting;
-    const char* certFile;  // null: unset
+    std::optional<std::string> certFile;  // none: unset
     std::string expected;
   };
   const Case cases[] = {
-      {"/srv/own-ca.pem", nullptr, "/srv/own-ca.pem"},  // the setting wins, readable or not
-      {"/srv/own-ca.pem", bundle.c_str(), "/srv/own-ca.pem"},
-      {"", bundle.c_str(), bundle},
-      {"", (dir / "missing.pem").c_str(), systemBundle},
-      {"", (dir / "empty.pem").c_str(), systemBundle},
-      {"", dir.path().c_str(), systemBundle},  // a folder is no bundle
-      {"", nullptr, systemBundle},
+      {"/srv/own-ca.pem", std::nullopt, "/srv/own-ca.pem"},  // the setting wins, readable or not
+      {"/srv/own-ca.pem", bundle, "/srv/own-ca.pem"},
+      {"", bundle, bundle},
+      {"", (dir / "missing.pem").string(), systemBundle},
+      {"", (dir / "empty.pem").string(), systemBundle},
+      {"", dir.path().string(), systemBundle},  // a folder is no bundle
+      {"", std::nullopt, systemBundle},
   };
   for (const Case& c : cases) {
     env.set("WAYLOFT_TLS_CA_FILE", c.setting);
-    if (c.certFile != nullptr) {
-      env.set("SSL_CERT_FILE", c.certFile);
+    if (c.certFile) {
+      env.set("SSL_CERT_FILE", *c.certFile);
     } else {
       env.unset("SSL_CERT_FILE");
     }
-    EXPECT_EQ(platform::tlsRootsFile(), c.expected) << c.setting << " / " << (c.certFile ? c.certFile : "-");
+    EXPECT_EQ(platform::tlsRootsFile(), c.expected) << c.setting << " / " << c.certFile.value_or("-");
   }
 }
 
