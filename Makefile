@@ -9,26 +9,34 @@ FUZZERS := pe_image appended_signature
 RELEASE_DIR := build/release
 REVIEW_DIR := build/review
 
-.PHONY: all deps build demo test fuzz bench review clean
+.PHONY: all deps build dist demo test fuzz bench review clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-# Optimised build of everything.
+# Optimised build of everything, with libcurl (built once from Debian's source package),
+# OpenSSL, SQLite and minizip linked into the installer.
 build: deps
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
+	JOBS=$(JOBS) dist/build-curl.sh build/dist-deps/curl
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF \
+	  -DWAYLOFT_DIST_CURL_PREFIX=$(CURDIR)/build/dist-deps/curl/prefix
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# The file users download: build/dist/wayloft-online-setup-<version>-<arch> and SHA256SUMS.
+dist: build
+	scripts/dist.sh $(RELEASE_DIR)
 
 # A whole install of the demo product against the stand-in services (scripts/demo.sh): in a
 # real window when a display answers, else driven on a private X server with screenshots in
 # build/demo/screenshots.
-demo: deps
-	scripts/demo.sh $(RELEASE_DIR)
+demo: dist
+	DEMO_NO_BUILD=1 DEMO_INSTALLER="$$(ls build/dist/wayloft-online-setup-*)" scripts/demo.sh $(RELEASE_DIR)
 
-# Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
-test: deps
+# Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer; the
+# distributable's suites take the file make dist wrote.
+test: dist
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
@@ -47,9 +55,11 @@ fuzz: deps
 	done
 
 # The download engine side by side with curl and aria2c on a local nginx, near and behind the
-# shaping proxy (far CDN, the user's line, cuts); BENCH_QUICK=1 for a short pass (never part of `test`).
-bench: deps
+# shaping proxy (far CDN, the user's line, cuts); BENCH_QUICK=1 for a short pass (never part of `test`);
+# then the distributable's size and start-up cost against the unpacked program.
+bench: dist
 	bench/download/run.sh
+	bench/dist/run.sh
 
 # Every page of the installer's window, every message box and the launch-hint window rendered
 # headless to PNG in thirteen languages, into build/review/pictures; texts that do not fit or

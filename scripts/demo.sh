@@ -8,6 +8,7 @@
 #   scripts/demo.sh [BUILD_DIR]      (default build/release)
 #   DEMO_HEADLESS=1   the private X server even when a display exists
 #   DEMO_NO_BUILD=1   use BUILD_DIR as it is built; DEMO_STAGE_DATA=DIR other stage data
+#   DEMO_INSTALLER=FILE   the installer to run (make demo: the distributable in build/dist)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,7 +16,8 @@ build="$(realpath -m "${1:-$root/build/release}")"
 demo="$root/build/demo"
 stage_data="${DEMO_STAGE_DATA:-$build/demo-stage}"
 setup_name=wayloft_wayloft_64.exe
-installer="$build/src/app/wayloft-online-setup"
+# make demo runs the distributable (DEMO_INSTALLER); by hand it defaults to the build's program.
+installer="${DEMO_INSTALLER:-$build/src/app/wayloft-online-setup}"
 drive="$build/tools/ui-drive/wayloft-ui-drive"
 stage_bin="$build/tools/stage/stage"
 

@@ -14,6 +14,8 @@ packages=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth nginx aria2 osslsigncode curl openssl procps time dbus-daemon
   fonts-noto-core fonts-noto-cjk
+  # the distributable (make dist): the launcher's decompressor, the clean-root test
+  libzstd-dev dpkg-dev debootstrap
   # the demo prints the funnel events the stage received
   jq
 )

@@ -6,7 +6,7 @@
 #include "download/curl_share.h"
 #include "download/header_text.h"
 #include "log/log.h"
-#include "settings/settings.h"
+#include "platform/tls_roots.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ CURLcode CLibcurlTool::applyTlsVerification(CURL* handle, const std::optional<st
   const CURLcode result = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   if (result != CURLE_OK) return result;
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string roots = caFile ? *caFile : settings::value(settings::Setting::TlsCaFile);
+  const std::string roots = caFile ? *caFile : platform::tlsRootsFile();
   if (!roots.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, roots.c_str());
   return CURLE_OK;
 }
