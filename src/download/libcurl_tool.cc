@@ -6,6 +6,7 @@
 #include "download/curl_share.h"
 #include "download/header_text.h"
 #include "log/log.h"
+#include "net/request_policy.h"
 #include "settings/settings.h"
 
 namespace {
@@ -24,8 +25,14 @@ struct HeaderListDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
+// Texts fetched here (documents, pages, headers) are small: a runaway answer ends the transfer
+// instead of taking the installer's memory.
+constexpr std::size_t kMaxTextBytes = 4 * 1024 * 1024;
+
 std::size_t appendText(char* data, std::size_t size, std::size_t count, void* text) {
-  static_cast<std::string*>(text)->append(data, size * count);
+  auto* sink = static_cast<std::string*>(text);
+  if (sink->size() + size * count > kMaxTextBytes) return 0;
+  sink->append(data, size * count);
   return size * count;
 }
 
@@ -91,6 +98,7 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
     figureError(tls);
     return tls;
   }
+  net::applyRequestPolicy(handle_, url);
   const CURLcode result = curl_easy_perform(handle_);
   if (result != CURLE_OK) figureError(result);
   return result;
@@ -147,6 +155,7 @@ CURLcode CLibcurlTool::prepareTextFetch(const std::string& url, std::string* sin
   curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &appendText);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, sink);
+  net::applyRequestPolicy(handle_, url);
   return applyTlsVerification(handle_, std::nullopt);
 }
 
@@ -192,6 +201,9 @@ CURLcode CLibcurlTool::getUrlContent(const std::string& url, std::string& text, 
   if (handle_ == nullptr) return CURLE_FAILED_INIT;
   curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
+  // A server that accepts and never answers must not hold the run (and the configuration).
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.pageTimeout.count()));
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
   CURLcode result = prepareTextFetch(url, &text);
   if (result == CURLE_OK) result = curl_easy_perform(handle_);
   if (result != CURLE_OK && logErrors) figureError(result);
@@ -210,6 +222,7 @@ CURLcode CLibcurlTool::postData(const std::string& url, const std::string& body,
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   applyTlsVerification(handle, caFile);
+  net::applyRequestPolicy(handle, url);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kPostConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
   const CURLcode result = curl_easy_perform(handle);

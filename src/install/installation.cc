@@ -91,19 +91,25 @@ Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImp
   return result;
 }
 
+InstallerCommandLineInputs installerInputsFor(const window::InstallUIMainWnd& w, const CConfigure& configure) {
+  InstallerCommandLineInputs inputs;
+  inputs.languageIndex = w.languageIndex;
+  inputs.downloaderId = configure.Downloader_id;
+  inputs.softwareName = configure.Software_name;
+  // The setup writes its log where no other user can plant a link for it to follow.
+  if (std::string folder = platform::privateTemporaryFolder(); !folder.empty()) inputs.temporaryFolder = folder;
+  inputs.localTime = localTimeNow();
+  inputs.spTrackEnabled = w.spTrackEnabled;
+  inputs.ownFileName = platform::ownExecutablePath().filename().string();
+  return inputs;
+}
+
 int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& downloadPath,
                   const Verification& verification, std::uint32_t downloadEndTick) {
   window::InstallUIMainWnd& w = run->window();
   const CConfigure& configure = run->configure();
-  InstallerCommandLineInputs inputs;
+  InstallerCommandLineInputs inputs = installerInputsFor(w, configure);
   inputs.installDir = run->installDir().value_or("");
-  inputs.languageIndex = w.languageIndex;
-  inputs.downloaderId = configure.Downloader_id;
-  inputs.softwareName = configure.Software_name;
-  inputs.temporaryFolder = platform::temporaryFolder();
-  inputs.localTime = localTimeNow();
-  inputs.spTrackEnabled = w.spTrackEnabled;
-  inputs.ownFileName = platform::ownExecutablePath().filename().string();
   const std::optional<std::string> commandLine = BuildInstallerCommandLine(inputs, run->services().events);
   LOG(INFO) << " [Download File Path]: " << downloadPath;
   LOG(INFO) << " [Start Install CmdLine]: " << commandLine.value_or("");

@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "workflow/installer_invocation.h"
+
 class CDownLoadImpl;
+class CConfigure;
+
+namespace window {
+class InstallUIMainWnd;
+}
 
 namespace install {
 
@@ -25,6 +32,9 @@ struct Verification {
 // A failed signature is handled (box 7, failure page) and ends the run.
 Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImpl& driver,
                             const std::string& downloadPath);
+
+// The setup's command-line inputs of this window and configuration, all but the folder.
+InstallerCommandLineInputs installerInputsFor(const window::InstallUIMainWnd& w, const CConfigure& configure);
 
 // Steps 30 to 41: the installer started and waited for (the time-out or a failed start is
 // handled), the sub-programs' installers, the finished window. `downloadEndTick` is the tick

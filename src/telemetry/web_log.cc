@@ -58,7 +58,7 @@ WebLog::WebLog() : WebLog(WebLogEnvironment::current()) {}
 WebLog::WebLog(WebLogEnvironment environment)
     : environment_(std::move(environment)),
       failureLog_(environment_.programFolder),
-      poster_(failureLog_, environment_.programFolder),
+      poster_(failureLog_),
       logServerBase_(environment_.logServer) {}
 
 std::string WebLog::logServerBaseForTesting() const {

@@ -14,6 +14,13 @@ namespace {
 const platform::RegistryKeyPath kSessionManager{platform::RegistryRoot::LocalMachine,
                                                 "SYSTEM\\CurrentControlSet\\Control\\Session Manager"};
 
+bool fitsInstallerCommandLine(const PreInstallChecks& checks, const std::string& dir) {
+  if (!checks.installerInputs) return true;
+  InstallerCommandLineInputs inputs = *checks.installerInputs;
+  inputs.installDir = dir;
+  return BuildInstallerCommandLine(inputs, nullptr).has_value();
+}
+
 }  // namespace
 
 bool AppIsRunning(const PreInstallChecks& checks) {
@@ -41,7 +48,7 @@ bool CheckDiskSpace(const PreInstallChecks& checks, const std::string& installDi
 bool PrepareInstallFolder(const PreInstallChecks& checks) {
   const auto dir = checks.window->installDir();
   // A folder that could leave its quotes on the installer's command line is refused here.
-  if (!dir || dir->empty() || !isQuotableText(*dir)) {
+  if (!dir || dir->empty() || !isQuotableText(*dir) || !fitsInstallerCommandLine(checks, *dir)) {
     LOG(INFO) << " Unusable installation folder";
     checks.window->showMessageBox(kPathErrorBox);
     return false;

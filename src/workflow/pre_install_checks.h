@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "workflow/installer_invocation.h"
 #include "workflow/pre_install_window.h"
 
 class EventSink;
@@ -27,6 +28,9 @@ struct PreInstallChecks {
   // platform::freeDiskSpace); unset reads as a failed query.
   FreeSpaceQuery freeSpace;
   std::chrono::milliseconds serviceStopWait = std::chrono::seconds(30);
+  // The setup's command line but for its folder: a folder that makes it too long is refused
+  // with the path box (the setup could never start). Absent: not checked.
+  std::optional<InstallerCommandLineInputs> installerInputs;
 };
 
 // True when installation may go on: no process runs the product's program. A running one is

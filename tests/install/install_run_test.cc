@@ -136,6 +136,25 @@ TEST_F(InstallTest, DownloadFailuresShowTheirBoxAndTheFailurePage) {
   }
 }
 
+// Nowhere to put the download (a missing temporary folder, or one that is a file): the run
+// ends on the failure page with its box instead of leaving the window at 0 %.
+TEST_F(InstallTest, UnusableTemporaryFolderEndsOnTheFailurePage) {
+  serveProduct();
+  testing_support::writeFile(temp_ / "file", "x");
+  for (const auto& folder : {temp_ / "missing", temp_ / "file"}) {
+    SCOPED_TRACE(folder.string());
+    env_.set("TMPDIR", folder.string());
+    boxes_.clear();
+    open();
+    ASSERT_TRUE(runInstall());
+    EXPECT_THAT(boxes_, ElementsAre(window::MSG_NO_ENOUGH_SPACE));
+    EXPECT_TRUE(has("DownloaderInfo00", "DownloaderFailed", "Unknown"));
+    EXPECT_TRUE(shown("text_fail_retry"));
+    EXPECT_EQ(wnd_->findControl("start_app")->text(), "Try again");
+    EXPECT_EQ(page("main_tablayout"), 0);
+  }
+}
+
 TEST_F(InstallTest, TryAgainRunsAgainWithRetryLabels) {
   serveProduct();
   stage_.setFaults(std::string("/") + kSetupName, statusFault(404));

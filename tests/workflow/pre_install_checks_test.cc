@@ -126,6 +126,28 @@ TEST_F(PreInstallChecksTest, UnusableFolderShowsThePathError) {
   EXPECT_EQ(window_.runningPageShown, 0);
 }
 
+// A folder so long that the setup's command line could never hold it is refused before any
+// download, with the path box, and is not made; one that fits goes on.
+TEST_F(PreInstallChecksTest, FolderTooLongForTheSetupsCommandLine) {
+  InstallerCommandLineInputs inputs;
+  inputs.softwareName = "Wayloft";
+  inputs.temporaryFolder = "/tmp";
+  checks_.installerInputs = inputs;
+  // Five parts of 200 bytes: a path the file system takes, the command line cannot.
+  const fs::path tooLong = folder_ / "a";
+  fs::path dir = tooLong;
+  for (int part = 0; part < 5; ++part) dir /= std::string(200, 'x');
+  window_.dir = (dir / "Wayloft").string();
+  EXPECT_FALSE(PrepareInstallFolder(checks_));
+  EXPECT_EQ(window_.boxes, std::vector<int>{kPathErrorBox});
+  EXPECT_FALSE(fs::exists(tooLong));
+
+  window_.boxes.clear();
+  window_.dir = (folder_ / std::string(200, 'x') / "Wayloft").string();
+  EXPECT_TRUE(PrepareInstallFolder(checks_));
+  EXPECT_TRUE(window_.boxes.empty());
+}
+
 TEST_F(PreInstallChecksTest, PendingRenameIntoTheFolderIsReported) {
   const platform::RegistryKeyPath key{platform::RegistryRoot::LocalMachine,
                                       "SYSTEM\\CurrentControlSet\\Control\\Session Manager"};

@@ -1,7 +1,11 @@
 #include "platform/file_system.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +22,25 @@ bool createFolders(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
   return std::filesystem::is_directory(path, error);
+}
+
+bool isPrivateFolderOfThisUser(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || path.front() != '/' || ::lstat(path.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+bool createPrivateFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return isPrivateFolderOfThisUser(path);
+}
+
+bool createPrivateFile(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return false;
+  const bool made = ::fchmod(descriptor, 0600) == 0;
+  ::close(descriptor);
+  return made;
 }
 
 std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
