@@ -8,6 +8,7 @@
 #include "download/download_impl.h"
 #include "download/tick_count.h"
 #include "install/download_files.h"
+#include "install/download_plausibility.h"
 #include "install/download_time_bucket.h"
 #include "install/download_url.h"
 #include "install/install_run.h"
@@ -125,7 +126,12 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   const std::uint32_t downloadedTick = tickCount();
   reportDownloadTime(run, chosenTick, downloadedTick, download.cdn);
 
-  // G. Outcome.
+  // G. Outcome. A page served in place of the program (a captive portal's login) is a
+  // connection problem for the user to fix, and is not kept for the next try.
+  if (download.code == CDownLoadImpl::kComplete && !isPlausibleDownload(downloadPath, configure.Filesize)) {
+    removeDownloadAndTaskInfo(downloadPath);
+    download.code = CDownLoadImpl::kFailed;
+  }
   if (download.code != CDownLoadImpl::kComplete) {
     run.sendEvent("Other", "DownErrorCode", "error" + std::to_string(download.code));
     return failRun(run, download.code);

@@ -64,9 +64,10 @@ Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImp
   run->control().startThread([run] { VerifyProgressThread(*run); });
 
   Verification result;
+  result.setup = platform::PinnedFile::open(downloadPath);
   result.md5Ok = configure.loadSource == CConfigure::kSourceConfigureXml ||
                  driver.checkMD5(downloadPath, configure.Md5, configure.Md5_extra, configure.Software_version) == 1;
-  result.signatureOk = FuntionImpl::VerifyEmbeddedSignature(downloadPath);
+  result.signatureOk = result.setup && FuntionImpl::VerifyEmbeddedSignature(result.setup->path());
   for (std::size_t k = 0; k < w.subPrograms.size(); ++k) {
     const auto entry = w.subPrograms.listedEntry(k);
     const bool trusted = entry && !entry->path.empty() && FuntionImpl::VerifyEmbeddedSignature(entry->path);
@@ -114,9 +115,11 @@ int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& dow
   LOG(INFO) << " [Download File Path]: " << downloadPath;
   LOG(INFO) << " [Start Install CmdLine]: " << commandLine.value_or("");
   run->sendEvent("Download", "5.ProgramInstall", run->firstOrRetry());
-  // Only a file whose signature held gets here; now it may run.
-  platform::allowExecution(downloadPath);
-  std::optional<platform::ChildProcess> installer = RunInstaller(downloadPath, commandLine);
+  // Only a file whose signature held gets here; now it may run, started from the open file
+  // that was checked rather than from its name.
+  const std::string& checkedSetup = verification.setup->path();
+  platform::allowExecution(checkedSetup);
+  std::optional<platform::ChildProcess> installer = RunInstaller(downloadPath, commandLine, checkedSetup);
   if (!installer) return failInstallation(*run, 0);
 
   w.verifyPhaseDone = 1;

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "workflow/installer_invocation.h"
 
 class CDownLoadImpl;
@@ -24,6 +26,9 @@ class InstallRun;
 struct Verification {
   bool md5Ok = false;
   bool signatureOk = false;
+  // The setup as it was checked, held open: what is started is exactly what was verified,
+  // whatever happens to its name in between.
+  std::optional<platform::PinnedFile> setup;
   // Per sub-program: whether its file carries a valid signature (only those are run).
   std::vector<bool> subProgramsTrusted;
 };

@@ -87,11 +87,12 @@ std::optional<std::string> BuildInstallerCommandLine(const InstallerCommandLineI
 }
 
 std::optional<platform::ChildProcess> RunInstaller(const std::string& program,
-                                                   const std::optional<std::string>& commandLine) {
+                                                   const std::optional<std::string>& commandLine,
+                                                   const std::string& startedFile) {
   if (!commandLine) return std::nullopt;
   std::vector<std::string> argv{program};
   for (auto& argument : platform::splitWindowsCommandLine(*commandLine)) argv.push_back(std::move(argument));
-  auto launched = platform::launchProcess(program, argv);
+  auto launched = platform::launchProcess(startedFile.empty() ? program : startedFile, argv);
   if (!launched.process) {
     LOG(INFO) << " CreateProcess failed (" << launched.error << ") " << program;
     return std::nullopt;

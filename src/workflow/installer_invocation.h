@@ -45,10 +45,13 @@ inline constexpr std::size_t kCommandLineLimit = 1023;
 // quotes or the line is longer than kCommandLineLimit: the installer is then not started.
 std::optional<std::string> BuildInstallerCommandLine(const InstallerCommandLineInputs& inputs, EventSink* events);
 
-// Starts `program` with the command line split into its arguments, no shell. Absent when
-// the command line is absent or the process cannot be created.
+// Starts `program` with the command line split into its arguments, no shell. The file started
+// is `startedFile` when given (a path naming the very file that was checked), with `program`
+// still its first argument. Absent when the command line is absent or the process cannot be
+// created.
 std::optional<platform::ChildProcess> RunInstaller(const std::string& program,
-                                                   const std::optional<std::string>& commandLine);
+                                                   const std::optional<std::string>& commandLine,
+                                                   const std::string& startedFile = {});
 
 // Waits in steps of `step` for the installer to end; after more than `maxWaits` unsuccessful
 // waits it gives up, and at once when `stop` is raised. The number of unsuccessful waits is

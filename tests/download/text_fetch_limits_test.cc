@@ -1,11 +1,7 @@
 // The update document's fetch against servers that misbehave: one that accepts and never
 // answers, one whose answer never ends. Both end in bounded time with an error, so the run
 // falls back to the packed configure.xml.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +9,7 @@
 #include <thread>
 
 #include "download/libcurl_tool.h"
+#include "support/loopback_socket.h"
 
 namespace {
 
@@ -20,15 +17,7 @@ namespace {
 class TinyServer {
  public:
   explicit TinyServer(void (*serve)(int client)) : serve_(serve) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 4);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = testing_support::boundLoopbackSocket(&port_, 4);
     thread_ = std::thread([this] {
       const int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;
