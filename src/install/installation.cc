@@ -32,9 +32,12 @@ std::tm localTimeNow() {
   return local;
 }
 
-// The sub-programs whose file is trusted; the others keep their names but lose their path,
-// so that their installers are passed over.
-void trustedSubPrograms(const window::InstallUIMainWnd& w, const std::vector<bool>& trusted, SubProgramLists& out) {
+// The sub-programs whose file is trusted, each with the open file that was checked in
+// `startedFiles`; the others keep their names but lose their path, so that their installers
+// are passed over.
+void trustedSubPrograms(const window::InstallUIMainWnd& w, const Verification& verification, SubProgramLists& out,
+                        std::vector<std::string>& startedFiles) {
+  const std::vector<bool>& trusted = verification.subProgramsTrusted;
   std::vector<std::string> names;
   for (std::size_t k = 0; k < w.subPrograms.size(); ++k) names.push_back(w.subPrograms.entry(k)->name);
   out.setNames(names);
@@ -43,8 +46,10 @@ void trustedSubPrograms(const window::InstallUIMainWnd& w, const std::vector<boo
     if (!entry) break;
     const bool run = k < trusted.size() && trusted[k];
     if (!run && !entry->path.empty()) LOG(INFO) << " SubProgram " << k << " not installed: its signature did not hold";
-    if (run) platform::allowExecution(entry->path);
+    const std::string checked = run ? verification.subProgramFiles[k]->path() : std::string();
+    if (run) platform::allowExecution(checked);
     out.append(entry->url, run ? entry->path : std::string());
+    startedFiles.push_back(checked);
   }
 }
 
@@ -70,8 +75,11 @@ Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImp
   result.signatureOk = result.setup && FuntionImpl::VerifyEmbeddedSignature(result.setup->path());
   for (std::size_t k = 0; k < w.subPrograms.size(); ++k) {
     const auto entry = w.subPrograms.listedEntry(k);
-    const bool trusted = entry && !entry->path.empty() && FuntionImpl::VerifyEmbeddedSignature(entry->path);
+    std::optional<platform::PinnedFile> file;
+    if (entry && !entry->path.empty()) file = platform::PinnedFile::open(entry->path);
+    const bool trusted = file && FuntionImpl::VerifyEmbeddedSignature(file->path());
     result.subProgramsTrusted.push_back(trusted);
+    result.subProgramFiles.push_back(std::move(file));
   }
   if (!result.md5Ok || !result.signatureOk) {
     const AlertSender& send = run->services().sendAlert;
@@ -131,8 +139,9 @@ int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& dow
   if (!wait.ended) return failInstallation(*run, wait.counter);
 
   SubProgramLists trusted;
-  trustedSubPrograms(w, verification.subProgramsTrusted, trusted);
-  RunSubProgramInstallers(trusted, inputs.installDir, inputs.languageIndex, inputs.downloaderId);
+  std::vector<std::string> startedFiles;
+  trustedSubPrograms(w, verification, trusted, startedFiles);
+  RunSubProgramInstallers(trusted, inputs.installDir, inputs.languageIndex, inputs.downloaderId, startedFiles);
   w.installPhaseDone = 1;
   LOG(INFO) << " Cmd Finished, nWaitSeconds: " << wait.counter;
   run->showProgress(100);

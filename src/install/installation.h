@@ -29,8 +29,10 @@ struct Verification {
   // The setup as it was checked, held open: what is started is exactly what was verified,
   // whatever happens to its name in between.
   std::optional<platform::PinnedFile> setup;
-  // Per sub-program: whether its file carries a valid signature (only those are run).
+  // Per sub-program: whether its file carries a valid signature (only those are run), and
+  // the file as it was checked, held open like the setup's.
   std::vector<bool> subProgramsTrusted;
+  std::vector<std::optional<platform::PinnedFile>> subProgramFiles;
 };
 
 // Steps 23 to 29: the shortcut hint's text, VerifyProgressThread, the checks and the alert.

@@ -112,7 +112,7 @@ InstallerWait WaitForInstaller(platform::ChildProcess& installer, int maxWaits, 
 }
 
 int RunSubProgramInstallers(const SubProgramLists& subPrograms, std::string_view installDir, int languageIndex,
-                            int downloaderId) {
+                            int downloaderId, const std::vector<std::string>& startedFiles) {
   int run = 0;
   const std::string code = installerLanguageCode(languageIndex, downloaderId);
   for (std::size_t k = 0; k < subPrograms.size(); ++k) {
@@ -124,7 +124,8 @@ int RunSubProgramInstallers(const SubProgramLists& subPrograms, std::string_view
     }
     const std::string line = kSilentSwitches + std::string(installDir) + kSeparator + entry->name +
                              "\" /LANG=" + code + " /LOG=\"" + entry->path + ".install.log\" /sptrack null";
-    auto installer = RunInstaller(entry->path, line.size() <= kCommandLineLimit ? std::optional(line) : std::nullopt);
+    auto installer = RunInstaller(entry->path, line.size() <= kCommandLineLimit ? std::optional(line) : std::nullopt,
+                                  k < startedFiles.size() ? startedFiles[k] : std::string());
     if (!installer) continue;
     installer->wait();
     ++run;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/process_launcher.h"
 
@@ -66,6 +67,8 @@ InstallerWait WaitForInstaller(platform::ChildProcess& installer, int maxWaits =
 
 // Runs each sub-program installer with a known path, one after the other, each waited for
 // without a limit. Entries whose path is missing, or whose name or path could escape the
-// command line's quotes, are passed over. Returns the number of installers run.
+// command line's quotes, are passed over. Entry k is started from `startedFiles[k]` when that
+// is given and not empty (the open file that was checked; see RunInstaller). Returns the
+// number of installers run.
 int RunSubProgramInstallers(const SubProgramLists& subPrograms, std::string_view installDir, int languageIndex,
-                            int downloaderId);
+                            int downloaderId, const std::vector<std::string>& startedFiles = {});
