@@ -129,7 +129,7 @@ sleep 0.5
 
 "$drive" click install install_btn --pid "$installer_pid"
 echo "  Install now clicked"
-log_file() { ls "$demo"/tmp/wayloft_wayloft_64/*.log 2>/dev/null | head -n 1; }
+log_file() { ls "$demo"/tmp/wayloft-"$(id -u)"/wayloft_wayloft_64/*.log 2>/dev/null | head -n 1; }
 for k in 1 2 3; do
   sleep 1.5
   "$drive" shot "$shots/03-running-$k.png" Wayloft --pid "$installer_pid"

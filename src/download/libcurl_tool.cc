@@ -7,6 +7,8 @@
 #include "download/header_text.h"
 #include "log/log.h"
 #include "platform/tls_roots.h"
+#include "net/request_policy.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -24,21 +26,20 @@ struct HeaderListDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
+// Texts fetched here (documents, pages, headers) are small: a runaway answer ends the transfer
+// instead of taking the installer's memory.
+constexpr std::size_t kMaxTextBytes = 4 * 1024 * 1024;
+
 std::size_t appendText(char* data, std::size_t size, std::size_t count, void* text) {
-  static_cast<std::string*>(text)->append(data, size * count);
+  auto* sink = static_cast<std::string*>(text);
+  if (sink->size() + size * count > kMaxTextBytes) return 0;
+  sink->append(data, size * count);
   return size * count;
 }
 
 void cutTo(std::string& text, std::size_t bufferSize) {
   if (bufferSize == 0) text.clear();
   else if (text.size() > bufferSize - 1) text.resize(bufferSize - 1);
-}
-
-// Only the web's protocols, for requests and for redirects: a URL or redirect from a
-// server must not send a request to another kind of service.
-void allowWebProtocolsOnly(CURL* handle) {
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 }
 
 // The last offset a segment may write: its EndPos, but never at or past the file's end
@@ -51,7 +52,6 @@ std::int64_t lastWritableOffset(const DownloadTask& task) {
 
 CLibcurlTool::CLibcurlTool(CurlShare* share, const DownloadTimings& timings)
     : handle_(curl_easy_init()), timings_(timings) {
-  if (handle_ != nullptr) allowWebProtocolsOnly(handle_);
   if (handle_ != nullptr && share != nullptr && share->handle() != nullptr) {
     curl_easy_setopt(handle_, CURLOPT_SHARE, share->handle());
     curl_easy_setopt(handle_, CURLOPT_MAXCONNECTS, kSharedIdleConnections);
@@ -100,6 +100,7 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
     figureError(tls);
     return tls;
   }
+  net::applyRequestPolicy(handle_, url);
   const CURLcode result = curl_easy_perform(handle_);
   if (result != CURLE_OK) figureError(result);
   return result;
@@ -171,6 +172,7 @@ CURLcode CLibcurlTool::prepareTextFetch(const std::string& url, std::string* sin
   curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &appendText);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, sink);
+  net::applyRequestPolicy(handle_, url);
   return applyTlsVerification(handle_, std::nullopt);
 }
 
@@ -216,6 +218,9 @@ CURLcode CLibcurlTool::getUrlContent(const std::string& url, std::string& text, 
   if (handle_ == nullptr) return CURLE_FAILED_INIT;
   curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
+  // A server that accepts and never answers must not hold the run (and the configuration).
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.pageTimeout.count()));
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
   CURLcode result = prepareTextFetch(url, &text);
   if (result == CURLE_OK) result = curl_easy_perform(handle_);
   if (result != CURLE_OK && logErrors) figureError(result);
@@ -226,7 +231,6 @@ CURLcode CLibcurlTool::postData(const std::string& url, const std::string& body,
                                 const std::optional<std::string>& caFile) {
   CURL* handle = curl_easy_init();
   if (handle == nullptr) return CURLE_FAILED_INIT;
-  allowWebProtocolsOnly(handle);
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_POST, 1L);
   curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
@@ -235,6 +239,7 @@ CURLcode CLibcurlTool::postData(const std::string& url, const std::string& body,
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   applyTlsVerification(handle, caFile);
+  net::applyRequestPolicy(handle, url);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kPostConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
   const CURLcode result = curl_easy_perform(handle);

@@ -10,6 +10,7 @@
 
 #include "download/download_impl.h"
 #include "log/log.h"
+#include "platform/positioned_file.h"
 
 namespace {
 
@@ -52,10 +53,6 @@ int CDownLoadImpl::checkMD5(const std::string& filePath, const std::string& md5,
                             const std::string& version) {
   const std::string digest = fileMd5Hex(filePath);
   LOG(INFO) << " MD5 of file " << filePath << " is " << digest;
-  if (std::FILE* record = std::fopen((filePath + ".db").c_str(), "wb")) {
-    const std::string line = version + "###" + digest;
-    std::fwrite(line.data(), 1, line.size(), record);
-    std::fclose(record);
-  }
+  platform::replaceFileAtomically(filePath + ".db", version + "###" + digest);
   return sameMd5Text(digest, md5) || sameMd5Text(digest, md5Extra) ? 1 : 0;
 }

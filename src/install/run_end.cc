@@ -86,6 +86,16 @@ int failRun(const InstallRun& run, int code) {
   return kRunFailed;
 }
 
+int failStorage(const InstallRun& run) {
+  LOG(INFO) << " Download folder cannot be created";
+  run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
+  run.showMessageBox(window::MSG_NO_ENOUGH_SPACE);
+  enableCloseButton(run);
+  ShowFailurePage(run);
+  closeRun(run);
+  return kRunFailed;
+}
+
 int failInstallation(const InstallRun& run, int counter) {
   LOG(INFO) << " Cmd nWaitSeconds timed out: " << counter;
   run.sendEvent("DownloaderInfo", "InstallFailed");

@@ -34,6 +34,11 @@ int failureBoxKind(int code);
 // and the failure page; a result outside the table ends silently. Returns kRunFailed.
 int failRun(const InstallRun& run, int code);
 
+// No private folder could be made for the download (read-only, missing or foreign temporary
+// folder): the failure events, the not-enough-space box (the user must free or fix where
+// files go) and the failure page. Returns kRunFailed.
+int failStorage(const InstallRun& run);
+
 // The installer timed out after `counter` counted waits, or could not be started (counter 0).
 // Returns kRunFailed.
 int failInstallation(const InstallRun& run, int counter);

@@ -15,14 +15,8 @@ CURLcode startCurlOnce() {
 
 CurlEasy newCurlEasy() {
   if (startCurlOnce() != CURLE_OK) return nullptr;
-  CurlEasy handle(curl_easy_init());
-  // Only the web's protocols, for requests and for redirects: a server must not steer a
-  // request to another service.
-  if (handle) {
-    curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  }
-  return handle;
+  // Protocols, redirects and proxy are set per request by net::applyRequestPolicy.
+  return CurlEasy(curl_easy_init());
 }
 
 CURLcode setTrustedRoots(CURL* handle) {

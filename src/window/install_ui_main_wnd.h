@@ -148,6 +148,7 @@ class InstallUIMainWnd : public skinkit::WindowImplBase {
  private:
   void findControls();
   void readConfigureLabels();
+  void useDownloadHostSetting();
   void logStartFacts();
   void reportFirstRun();
   void onLicenceLink();

@@ -167,7 +167,8 @@ bool InstallerSession::running(pid_t pid) {
 std::string InstallerSession::logText() const {
   std::vector<std::filesystem::path> logs;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(temp_.path() / "tmp" / "wayloft_wayloft_64", error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(
+           temp_.path() / "tmp" / ("wayloft-" + std::to_string(::getuid())) / "wayloft_wayloft_64", error)) {
     if (entry.path().extension() == ".log") logs.push_back(entry.path());
   }
   std::sort(logs.begin(), logs.end());
