@@ -1,6 +1,7 @@
 #include "download/downloader.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 
 #include "download/tick_count.h"
@@ -124,17 +125,32 @@ void CDownloader::dispatchPass() {
   pool_.reclaimIdleThreads();
   taskManager_.requeueTriedTasks();
   updateDownloadInfo();
-  const auto now = std::chrono::steady_clock::now();
-  while (pool_.hasIdleThreads()) {
-    DownloadTask* task = taskManager_.popReadyWaitingTask(now);
-    if (task == nullptr) break;
-    pool_.assignTaskToIdleThread(task);
-  }
+  handOutRuns();
   // A worker finishing ends the pause early.
   pool_.workFinished().waitFor(kPassPause);
 }
 
+void CDownloader::handOutRuns() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto& segments = taskManager_.allTasks();
+  while (pool_.hasIdleThreads()) {
+    // The waiting segments shared out over the idle workers, in runs of about equal length.
+    const std::int32_t idle = pool_.idleThreadCount();
+    const std::int32_t waiting = taskManager_.readyWaitingCount(now);
+    const auto run = taskManager_.popReadyRun(now, std::max<std::int32_t>(1, (waiting + idle - 1) / idle));
+    if (!run) break;
+    pool_.assignRunToIdleThread(segments, *run);
+  }
+  // Nothing may go now: an idle worker takes the second half of the longest run.
+  while (pool_.hasIdleThreads()) {
+    const auto tail = pool_.splitLargestRun();
+    if (!tail) break;
+    pool_.assignRunToIdleThread(segments, *tail);
+  }
+}
+
 void CDownloader::stopPhase() {
+  pool_.abortTransfers();
   while (pool_.hasBusyThreads()) {
     pool_.reclaimIdleThreads();
     taskManager_.requeueTriedTasks();
