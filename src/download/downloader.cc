@@ -10,6 +10,9 @@
 namespace {
 
 constexpr auto kPassPause = std::chrono::milliseconds(1);
+// While transfers run: a worker that finishes wakes the controller at once, so the pause
+// only paces the snapshot, the saves and the retry times, and costs no CPU on long runs.
+constexpr auto kRunningPassPause = std::chrono::milliseconds(20);
 constexpr auto kCompletionPause = std::chrono::milliseconds(100);
 
 }  // namespace
@@ -127,7 +130,7 @@ void CDownloader::dispatchPass() {
   updateDownloadInfo();
   handOutRuns();
   // A worker finishing ends the pause early.
-  pool_.workFinished().waitFor(kPassPause);
+  pool_.workFinished().waitFor(kRunningPassPause);
 }
 
 void CDownloader::handOutRuns() {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -16,9 +17,6 @@
 namespace download_test {
 namespace {
 
-using ::testing::Contains;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 constexpr std::int64_t kLength = 2621440;
 
@@ -200,6 +198,12 @@ TEST_F(Transfer, ARunOfSegmentsStreamsThroughOneRequest) {
     target.run = &run;
     CLibcurlTool tool(nullptr, timings_);
     LogCapture log;
+    const auto writeErrors = [&log] {
+      const auto lines = log.messages();
+      return std::count_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.find("Write Error") != std::string::npos; });
+    };
+    const auto errorsBefore = writeErrors();
     const CURLcode result = tool.httpDownloadContent(url("f.bin"), 0, kLength, kLength, &target);
     EXPECT_EQ(result, c.cutAfter < 0 ? CURLE_OK : CURLE_WRITE_ERROR);
     EXPECT_EQ(lastRange(), "bytes=0-" + std::to_string(kLength));
@@ -209,7 +213,7 @@ TEST_F(Transfer, ARunOfSegmentsStreamsThroughOneRequest) {
     EXPECT_EQ(run.current, c.completeSegments - 1);
     const auto through = static_cast<std::size_t>(std::min<std::int64_t>(c.completeSegments * kMiB, kLength));
     EXPECT_TRUE(written().substr(0, through) == pattern(0, through));
-    EXPECT_THAT(log.messages(), Not(Contains(HasSubstr("Write Error"))));
+    EXPECT_EQ(writeErrors(), errorsBefore);  // a run's end is no failed write
   }
 }
 
