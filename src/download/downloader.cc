@@ -136,11 +136,13 @@ void CDownloader::dispatchPass() {
 void CDownloader::handOutRuns() {
   const auto now = std::chrono::steady_clock::now();
   const auto& segments = taskManager_.allTasks();
+  // The waiting segments shared out over the workers idle now, in runs of about equal
+  // length. The one that takes the last segment alone is soon back for the rest.
+  const std::int32_t sharers = std::max<std::int32_t>(1, pool_.idleThreadCount());
+  const std::int32_t waiting = taskManager_.readyWaitingCount(now);
+  const std::int32_t runLength = std::max<std::int32_t>(1, (waiting + sharers - 1) / sharers);
   while (pool_.hasIdleThreads()) {
-    // The waiting segments shared out over the idle workers, in runs of about equal length.
-    const std::int32_t idle = pool_.idleThreadCount();
-    const std::int32_t waiting = taskManager_.readyWaitingCount(now);
-    const auto run = taskManager_.popReadyRun(now, std::max<std::int32_t>(1, (waiting + idle - 1) / idle));
+    const auto run = taskManager_.popReadyRun(now, runLength);
     if (!run) break;
     pool_.assignRunToIdleThread(segments, *run);
   }
