@@ -10,8 +10,10 @@
 namespace {
 
 constexpr auto kPassPause = std::chrono::milliseconds(1);
-// While transfers run: a worker that finishes wakes the controller at once, so the pause
-// only paces the snapshot, the saves and the retry times, and costs no CPU on long runs.
+// While transfers run, once the first progress is saved: a worker that finishes wakes the
+// controller at once, so the pause only paces the snapshot, the later saves and the retry
+// times, and costs little CPU on long runs. Until then passes come every kPassPause, so
+// that the first save follows the first bytes.
 constexpr auto kRunningPassPause = std::chrono::milliseconds(20);
 constexpr auto kCompletionPause = std::chrono::milliseconds(100);
 
@@ -100,6 +102,7 @@ int CDownloader::downloaderThread(CDownloader* self) {
         if (self->currentInfo().percent / 10 > saveStep) {
           saveStep += 1;
           self->saveTaskInfo();
+          self->progressSaved_ = true;
         }
         self->dispatchPass();
         break;
@@ -130,7 +133,9 @@ void CDownloader::dispatchPass() {
   updateDownloadInfo();
   handOutRuns();
   // A worker finishing ends the pause early.
-  pool_.workFinished().waitFor(kRunningPassPause);
+  pool_.workFinished().waitFor(progressSaved_ ? kRunningPassPause : kPassPause);
+  // The next pass decides on saving from a snapshot that is not a pause old.
+  updateDownloadInfo();
 }
 
 void CDownloader::handOutRuns() {

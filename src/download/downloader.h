@@ -97,6 +97,7 @@ class CDownloader {
   int threadCount_;
   std::atomic<std::int32_t> state_{DOWNLOAD_IDLE};
   std::atomic<bool> started_{false};
+  bool progressSaved_ = false;  // controller thread only
   mutable std::mutex infoMutex_;
   DownloadInfo info_;
   CurlShare share_;  // outlives the task manager's and the workers' handles
