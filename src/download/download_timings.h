@@ -7,7 +7,9 @@
 #include <cstdint>
 
 struct DownloadTimings {
-  // One ranged request, whole and until connected.
+  // A ranged request ends after this long without a byte (in whole seconds, at least
+  // one), and gives up connecting after connectTimeout. A run streams for as long as
+  // bytes flow: the driver's stall rules watch the rate.
   std::chrono::milliseconds requestTimeout{10000};
   std::chrono::milliseconds connectTimeout{3000};
   // The length probe and the download-page fetch, which would otherwise wait forever.

@@ -48,6 +48,11 @@ std::int64_t lastWritableOffset(const DownloadTask& task) {
   return std::min(task.EndPos, task.ContentLength - 1);
 }
 
+// Whole seconds of silence that end a ranged request (libcurl counts in seconds).
+long silenceLimitSeconds(const DownloadTimings& timings) {
+  return std::max<long>(1, static_cast<long>((timings.requestTimeout.count() + 999) / 1000));
+}
+
 }  // namespace
 
 CLibcurlTool::CLibcurlTool(CurlShare* share, const DownloadTimings& timings)
@@ -94,47 +99,84 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
   ExpectedRange expected{from, contentLength};
   curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &expected);
-  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.requestTimeout.count()));
+  curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
+  // A run may stream for minutes: no limit on the whole request, only on silence.
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, 0L);
+  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, silenceLimitSeconds(timings_));
   curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
-  if (const CURLcode tls = applyTlsVerification(handle_, std::nullopt); tls != CURLE_OK) {
-    figureError(tls);
-    return tls;
-  }
+  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CLibcurlTool::transferProgress);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, target);
+  CURLcode result = applyTlsVerification(handle_, std::nullopt);
   net::applyRequestPolicy(handle_, url);
-  const CURLcode result = curl_easy_perform(handle_);
+  if (result == CURLE_OK) result = curl_easy_perform(handle_);
+  // The other operations of this handle neither watch a target nor the silence.
+  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, nullptr);
+  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, 0L);
   if (result != CURLE_OK) figureError(result);
   return result;
 }
 
 std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t count, void* opaque) {
   auto* target = static_cast<TransferTarget*>(opaque);
-  DownloadTask& task = *target->task;
   const std::size_t received = size * count;
-  std::size_t written = 0;
+  std::size_t consumed = 0;
   bool writeFailed = false;
+  bool runEnded = false;
   {
     std::lock_guard lock(*target->writeMutex);
-    const std::int64_t lastByte = lastWritableOffset(task);
-    const std::int64_t room = std::max<std::int64_t>(0, lastByte - target->position + 1);
-    const std::size_t wanted = std::min<std::size_t>(received, static_cast<std::size_t>(room));
-    written = target->file->writeAt(target->position, data, wanted);
-    writeFailed = written != wanted;
-    target->position += static_cast<std::int64_t>(written);
-    // DownloadedPos says how far the segment is written; EndPos only once its last byte
-    // is. A non-last segment that stops just before its last byte stays one short, so the
-    // next request fetches that byte instead of the segment passing as complete.
-    if (target->position > lastByte) task.DownloadedPos = task.EndPos;
-    else if (target->position == task.EndPos) task.DownloadedPos = task.EndPos - 1;
-    else task.DownloadedPos = target->position;
+    while (consumed < received && !writeFailed) {
+      DownloadTask& task = *target->task;
+      const std::int64_t lastByte = lastWritableOffset(task);
+      const std::int64_t room = lastByte - target->position + 1;
+      if (room <= 0) {
+        if (!advanceRun(*target)) {
+          runEnded = target->run != nullptr && target->run->cutShort;
+          break;
+        }
+        continue;
+      }
+      const std::size_t wanted = std::min<std::size_t>(received - consumed, static_cast<std::size_t>(room));
+      const std::size_t written = target->file->writeAt(target->position, data + consumed, wanted);
+      writeFailed = written != wanted;
+      consumed += written;
+      target->position += static_cast<std::int64_t>(written);
+      // DownloadedPos says how far the segment is written; EndPos only once its last byte
+      // is. A non-last segment that stops just before its last byte stays one short, so the
+      // next request fetches that byte instead of the segment passing as complete.
+      if (target->position > lastByte) task.DownloadedPos = task.EndPos;
+      else if (target->position == task.EndPos) task.DownloadedPos = task.EndPos - 1;
+      else task.DownloadedPos = target->position;
+    }
   }
   // A failing disk fails every write after the first: one line, the rest only counted.
   const bool repeated = writeFailed && target->writeErrors != nullptr && target->writeErrors->fetch_add(1) > 0;
-  if (written != received && !repeated) {
+  if (consumed != received && !repeated && !runEnded) {
+    const DownloadTask& task = *target->task;
     LOG(INFO) << " Thread: " << task.TaskId << " Write Error. Task id：" << task.TaskId
-              << " Download to:" << task.DownloadedPos.load() << " Receive:" << received << " Write:" << written
+              << " Download to:" << task.DownloadedPos.load() << " Receive:" << received << " Write:" << consumed
               << " Task EndPos:" << task.EndPos;
   }
-  return written;
+  return consumed;
+}
+
+bool CLibcurlTool::advanceRun(TransferTarget& target) {
+  TaskRun* run = target.run;
+  if (run == nullptr || run->current >= run->last) return false;
+  DownloadTask& next = run->segment(run->current + 1);
+  // Only a segment that starts where the bytes go on continues the stream.
+  if (next.DownloadedPos != target.position || next.StartPos != target.position) return false;
+  ++run->current;
+  target.task = &next;
+  return true;
+}
+
+int CLibcurlTool::transferProgress(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* target = static_cast<const TransferTarget*>(opaque);
+  return target->abort != nullptr && target->abort->load() ? 1 : 0;
 }
 
 std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedRange) {

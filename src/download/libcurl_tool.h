@@ -38,10 +38,13 @@ class CLibcurlTool {
   ~CLibcurlTool();
 
   // Requests bytes from..to (inclusive; servers clamp an end past the file) and writes
-  // them into the target's segment. Synchronous; at most the request time limit.
+  // them into the target's segment, and on into the next ones of its run. Synchronous;
+  // ends when the range is through, the run was cut short, the target's abort flag is
+  // raised, or nothing arrived for the request time limit.
   CURLcode httpDownloadContent(const std::string& url, std::int64_t from, std::int64_t to,
                                std::int64_t contentLength, TransferTarget* target);
-  // libcurl's body and header callbacks of httpDownloadContent.
+  // libcurl's body and header callbacks of httpDownloadContent. The body callback writes
+  // under the target's write mutex and stops at the run's last segment.
   static std::size_t downloadFunc(char* data, std::size_t size, std::size_t count, void* target);
   // Refuses (0) an answer whose range starts elsewhere or whose total differs, and a whole
   // file sent for a range that starts later.
@@ -70,6 +73,10 @@ class CLibcurlTool {
   // TLS verification against the configured roots; the result of the VERIFYPEER option.
   static CURLcode applyTlsVerification(CURL* handle, const std::optional<std::string>& caFile);
   CURLcode prepareTextFetch(const std::string& url, std::string* sink);
+  // Moves the target to the next segment of its run, when it continues the stream.
+  static bool advanceRun(TransferTarget& target);
+  // libcurl's progress callback of httpDownloadContent: non-zero ends the request.
+  static int transferProgress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   CURL* handle_;
   DownloadTimings timings_;
