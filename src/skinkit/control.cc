@@ -33,6 +33,10 @@ bool Control::isShownInTree() const {
   return true;
 }
 
+bool Control::isTabStop() const {
+  return takesKeyboardFocus() && enabled_ && !pos_.empty() && isShownInTree();
+}
+
 void Control::setEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
@@ -136,6 +140,8 @@ void Control::setAttribute(std::string_view name, std::string_view value) {
     textColor_ = parseColor(value);
   } else if (is("disabledtextcolor")) {
     disabledTextColor_ = parseColor(value);
+  } else if (is("taborder")) {
+    tabOrder_ = parseInt(value);
   } else if (is("font")) {
     font_ = parseInt(value, -1);
   }

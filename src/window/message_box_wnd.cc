@@ -41,6 +41,10 @@ void MessageBoxWnd::fillTexts() {
   if (noButton_) noButton_->setText(text(table.noKey));
   if (describe_) describe_->setText(text(table.describeKey));
   if (question_) question_->setText(text(table.questionKey));
+  if (closeButton_ && services_.texts) {
+    std::string close = services_.texts->GetLanguageText("install_page", "install_closebtn", languageIndex_);
+    if (!close.empty()) closeButton_->setToolTip(std::move(close));
+  }
 }
 
 void MessageBoxWnd::OnClick(skinkit::Notification& msg) {

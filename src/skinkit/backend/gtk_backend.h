@@ -43,6 +43,7 @@ class GtkBackend final : public WindowBackend {
                     std::function<void(int)> chosen) override;
   std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) override;
   void showPlainMessage(const std::string& text) override;
+  void forgetControl(Control* control) override;
 
   WindowEvents& events() { return events_; }
   bool inputEnabled() const { return inputEnabled_; }

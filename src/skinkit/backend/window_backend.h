@@ -30,6 +30,12 @@ class WindowEvents {
   virtual void onSysCommand(SysCommand command) = 0;
   // The display wants the window's frame drawn again (exposure).
   virtual void onExposed() = 0;
+
+  // --- what assistive technology asks of the window (through the display's layer)
+  virtual Control* accessibleRoot() = 0;
+  // Does what a click, Enter or Space on the control does, from the window's loop.
+  virtual void activateControl(Control* control) = 0;
+  virtual void focusControl(Control* control) = 0;
 };
 
 class WindowBackend {
@@ -75,6 +81,8 @@ class WindowBackend {
   // The display's own message box over the window: `text`, no caption, an OK button.
   // Returns when it is answered.
   virtual void showPlainMessage(const std::string& text) = 0;
+  // A control leaves the window (assistive technology forgets it).
+  virtual void forgetControl(Control*) {}
 };
 
 }  // namespace skinkit

@@ -88,10 +88,13 @@ int Label::linkAt(Point p) const {
   return layout.linkAt(p);
 }
 
-void Label::activate(Point at) {
-  int link = linkAt(at);
-  if (link < 0 || !enabled_ || !manager_) return;
-  manager_->sendNotify(Notification{notify::kLink, this, link, -1, richText().links[static_cast<std::size_t>(link)]});
+void Label::activate(Point at) { openLink(linkAt(at)); }
+
+bool Label::openLink(int index) {
+  const auto& links = richText().links;
+  if (index < 0 || static_cast<std::size_t>(index) >= links.size() || !enabled_ || !manager_) return false;
+  manager_->sendNotify(Notification{notify::kLink, this, index, -1, links[static_cast<std::size_t>(index)]});
+  return true;
 }
 
 Text::Text() : Label("Text") { textStyle_ = kWordBreak; }
@@ -99,6 +102,8 @@ Text::Text() : Label("Text") { textStyle_ = kWordBreak; }
 bool Text::isA(std::string_view className) const {
   return equalsIgnoreCase(className, "Text") || Label::isA(className);
 }
+
+bool Text::keyPressed(Key key) { return (key == Key::Return || key == Key::Space) && openLink(0); }
 
 Button::Button(std::string className) : Label(std::move(className)) {
   textStyle_ = kSingleLine | kAlignCenter | kAlignVCenter;
@@ -120,6 +125,12 @@ void Button::setAttribute(std::string_view name, std::string_view value) {
   else if (is("pushedtextcolor")) pushedTextColor_ = parseColor(value);
   else if (is("focusedtextcolor")) focusedTextColor_ = parseColor(value);
   else Label::setAttribute(name, value);
+}
+
+bool Button::keyPressed(Key key) {
+  if (key != Key::Return && key != Key::Space) return false;
+  activate(pos_.center());
+  return true;
 }
 
 void Button::activate(Point) {
