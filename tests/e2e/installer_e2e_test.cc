@@ -138,6 +138,23 @@ TEST_F(InstallerEndToEnd, OfTwoStartsAtOnceOneEndsWithoutShowing) {
   session.screenshot("one-window");
 }
 
+// Only keys reach the window: the focus starts on Install, Tab and Shift+Tab walk the page,
+// Space toggles the consent, Enter presses the focused button, and the finished page's Start
+// has the focus when it comes.
+TEST_F(InstallerEndToEnd, WholeInstallWithTheKeyboardAlone) {
+  const pid_t pid = startShown();
+  for (const char* key : {"Tab", "space", "space", "Shift+Tab", "Return"}) {
+    ASSERT_TRUE(session.display().pressKey(key)) << key;
+    std::this_thread::sleep_for(150ms);
+  }
+  ASSERT_TRUE(session.waitForLog(" Install Totally Take ", 120s)) << session.logText();
+  std::this_thread::sleep_for(800ms);
+  session.screenshot("finished");
+  ASSERT_TRUE(session.display().pressKey("Return"));
+  ASSERT_TRUE(session.waitForProduct(30s).has_value()) << "the product did not start";
+  expectEndsWithZero(pid, 30s);
+}
+
 TEST_F(InstallerEndToEnd, TheLanguageListSwitchesTheTexts) {
   const pid_t pid = startShown();
   ASSERT_TRUE(session.click(pid, MainWindowState::Install, "install_setting"));
