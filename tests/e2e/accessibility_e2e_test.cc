@@ -38,9 +38,10 @@ class SessionBus {
   std::optional<platform::ChildProcess> daemon_;
 };
 
-// Runs the driver script; its exit status and what it printed.
+// Runs the driver script under the system Python, the one Debian's pyatspi is built for; its exit
+// status and what it printed.
 std::pair<int, std::string> runDriver(const std::string& environment, const std::string& arguments) {
-  const std::string command = environment + " python3 " WAYLOFT_E2E_ATSPI_DRIVER " " + arguments + " 2>&1";
+  const std::string command = environment + " /usr/bin/python3 " WAYLOFT_E2E_ATSPI_DRIVER " " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return {-1, "popen failed"};
   std::string output;
@@ -57,18 +58,28 @@ TEST(AccessibilityEndToEnd, WholeInstallThroughTheAccessibilityBus) {
   ASSERT_TRUE(bus.up()) << "dbus-daemon did not start";
   session.setEnvironment("DBUS_SESSION_BUS_ADDRESS", bus.address());
   session.setEnvironment("NO_AT_BRIDGE", "");  // the bridge to the accessibility bus loads
+  // A paced download, so that the progress bar has values to announce.
+  stage::Faults paced;
+  paced.throttleBytesPerSecond = 256 * 1024;
+  session.services().setFaults(std::string("/") + e2e::kSetupName, paced);
 
   const pid_t pid = session.start();
   ASSERT_GT(pid, 0);
   const std::string environment = "DBUS_SESSION_BUS_ADDRESS='" + bus.address() + "' DISPLAY='" +
                                   session.displayName() + "' NO_AT_BRIDGE=1";
   const auto [status, output] = runDriver(environment, "'Install now' 'Start'");
-  EXPECT_EQ(status, 0) << output << session.output(pid);
+  std::printf("%s", output.c_str());
+  EXPECT_EQ(status, 0) << session.output(pid);
   if (status == 0) {
     EXPECT_TRUE(session.waitForProduct(30s).has_value()) << "the product did not start";
     const auto exit = session.waitForExit(pid, 30s);
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(*exit, 0);
+  }
+  // The bridge met no object it could not read.
+  const std::string printed = session.output(pid);
+  for (const char* complaint : {"-WARNING **", "-CRITICAL **"}) {
+    EXPECT_EQ(printed.find(complaint), std::string::npos) << printed;
   }
 }
 
