@@ -1,5 +1,6 @@
 #include "skinkit/window.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "log/log.h"
@@ -255,8 +256,12 @@ void Window::schedulePaint() {
 }
 
 void Window::paintTree() {
-  if (backing_.width() != clientSize_.cx || backing_.height() != clientSize_.cy || backing_.empty())
-    backing_ = Bitmap(clientSize_.cx, clientSize_.cy);
+  // Text and shapes land on device pixels: sharp on a scale-2 screen at the same size in units.
+  const int scale = backend_ ? std::max(1, backend_->scaleFactor()) : 1;
+  manager_.setScale(scale);
+  if (backing_.width() != clientSize_.cx || backing_.height() != clientSize_.cy || backing_.scale() != scale ||
+      backing_.empty())
+    backing_ = Bitmap(clientSize_.cx, clientSize_.cy, scale);
   backing_.fill(0);
   cairo_t* cr = cairo_create(backing_.surface());
   if (Control* root = manager_.root()) {

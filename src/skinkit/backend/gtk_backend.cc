@@ -118,6 +118,8 @@ struct GtkBackend::Signals {
     self->frame_ = self->frame_.offset(e->x - self->frame_.left, e->y - self->frame_.top);
     return FALSE;
   }
+  // Moved to a screen of another scale: the next frame is painted for it.
+  static void scaleChanged(GObject*, GParamSpec*, gpointer data) { static_cast<GtkBackend*>(data)->events_.onExposed(); }
   static void entryActivated(GtkEntry*, gpointer data) { static_cast<GtkBackend*>(data)->endTextEntry(); }
   static gboolean entryFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
     static_cast<GtkBackend*>(data)->endTextEntry();
@@ -156,6 +158,7 @@ void GtkBackend::create(const std::string& title, Rect frame, WindowBackend* own
   gtk_fixed_put(GTK_FIXED(fixed_), canvas_, 0, 0);
   gtk_container_add(GTK_CONTAINER(window_), fixed_);
   g_signal_connect(canvas_, "draw", G_CALLBACK(&Signals::draw), this);
+  g_signal_connect(canvas_, "notify::scale-factor", G_CALLBACK(&Signals::scaleChanged), this);
   g_signal_connect(canvas_, "button-press-event", G_CALLBACK(&Signals::press), this);
   g_signal_connect(canvas_, "button-release-event", G_CALLBACK(&Signals::release), this);
   g_signal_connect(canvas_, "motion-notify-event", G_CALLBACK(&Signals::motion), this);
@@ -275,6 +278,8 @@ Rect GtkBackend::workArea() const {
 void GtkBackend::setModal(bool modal) {
   if (window_) gtk_window_set_modal(GTK_WINDOW(window_), modal);
 }
+
+int GtkBackend::scaleFactor() const { return canvas_ ? gtk_widget_get_scale_factor(canvas_) : 1; }
 
 void GtkBackend::present(const Bitmap& frame, Rect dirty) {
   shown_ = frame;
