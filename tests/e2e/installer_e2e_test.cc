@@ -155,6 +155,35 @@ TEST_F(InstallerEndToEnd, WholeInstallWithTheKeyboardAlone) {
   expectEndsWithZero(pid, 30s);
 }
 
+// On a scale-2 display the window keeps its size in units on twice the pixels, drawn at
+// that resolution: the text of Install is not a doubled 1x frame.
+TEST_F(InstallerEndToEnd, AtScaleTwoTheWindowIsDrawnOnTwiceThePixels) {
+  session.setEnvironment("GDK_SCALE", "2");
+  const pid_t pid = startShown();
+  const auto window = session.mainWindow(pid);
+  ASSERT_TRUE(window.has_value());
+  const auto frame = session.display().frame(*window);
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(frame->width(), 2 * 650);
+  EXPECT_EQ(frame->height(), 2 * 360);
+  session.screenshot("scale-2");
+  const auto button = session.geometry().mainWindow(MainWindowState::Install, "install_btn");
+  ASSERT_TRUE(button.has_value());
+  const skinkit::Rect area{2 * button->left, 2 * button->top, 2 * button->right, 2 * button->bottom};
+  const std::vector<std::uint32_t> pixels = session.display().pixels(*window, area);
+  const int width = area.width();
+  int unevenBlocks = 0;
+  for (int y = 0; y + 1 < area.height(); y += 2)
+    for (int x = 0; x + 1 < width; x += 2) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y * width + x)];
+      unevenBlocks += pixels[static_cast<std::size_t>(y * width + x + 1)] != p ||
+                      pixels[static_cast<std::size_t>((y + 1) * width + x)] != p ||
+                      pixels[static_cast<std::size_t>((y + 1) * width + x + 1)] != p;
+    }
+  EXPECT_GT(unevenBlocks, 50);
+  session.kill(pid);
+}
+
 TEST_F(InstallerEndToEnd, TheLanguageListSwitchesTheTexts) {
   const pid_t pid = startShown();
   ASSERT_TRUE(session.click(pid, MainWindowState::Install, "install_setting"));
