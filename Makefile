@@ -51,7 +51,8 @@ bench: deps
 	bench/download/run.sh
 
 # Every page of the installer's window, every message box and the launch-hint window rendered
-# headless to PNG in thirteen languages, into build/review/pictures; texts that do not fit or
+# headless to PNG in thirteen languages (Arabic mirrored) and once more in English at scale 2,
+# into build/review/pictures; texts that do not fit or
 # have no glyph, and a licence cut off by its area, are listed and fail the target.
 review: deps
 	cmake -S . -B $(REVIEW_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF

@@ -64,6 +64,8 @@ void Control::setFixedHeight(int height) {
   needRelayout();
 }
 
+void Control::mirrorPos(int width) { pos_ = {width - pos_.right, pos_.top, width - pos_.left, pos_.bottom}; }
+
 void Control::setPos(Rect rect) {
   if (rect == pos_) return;
   invalidate();

@@ -73,6 +73,9 @@ class Control {
   const Rect& pos() const { return pos_; }
   // Places the control (and lays out its children).
   virtual void setPos(Rect rect);
+  // After a layout of a right-to-left window: the place reflected across a window `width`
+  // wide (a container takes its children along).
+  virtual void mirrorPos(int width);
   // The size the control asks of its container; 0 means "share the free space".
   virtual Size estimateSize(Size available) const;
 

@@ -65,6 +65,12 @@ void PaintManager::setScale(int scale) {
   invalidate(root_ ? root_->pos() : Rect{});
 }
 
+void PaintManager::setMirrored(bool mirrored) {
+  if (mirrored == mirrored_) return;
+  mirrored_ = mirrored;
+  needRelayout();
+}
+
 bool PaintManager::addImage(const std::string& name, Bitmap bitmap) {
   if (name.empty() || registered_.count(name)) return false;
   registered_.emplace(name, std::move(bitmap));

@@ -48,6 +48,10 @@ class PaintManager {
   const Bitmap* image(const std::string& nameOrPath, std::optional<Argb> mask = std::nullopt);
   // The window's scale factor; pictures are looked up for it.
   void setScale(int scale);
+  // Right to left: the window's layout is mirrored and its texts aligned to the other side;
+  // pictures keep their direction. The window lays itself out again on a change.
+  void setMirrored(bool mirrored);
+  bool mirrored() const { return mirrored_; }
   int scale() const { return scale_; }
   // Registers a picture under a name; a name that is already registered keeps its picture
   // and the call answers false.
@@ -94,6 +98,7 @@ class PaintManager {
   std::map<std::string, Bitmap> registered_;
   std::map<std::string, Bitmap> decoded_;  // by lower-case path, mask and scale
   int scale_ = 1;
+  bool mirrored_ = false;
   FontTable fonts_;
   Argb disabledTextColor_ = 0xFFA7A6AA;
   Argb linkColor_ = 0xFF0000FF;

@@ -76,6 +76,7 @@ void Window::layout() {
     layoutAgain_ = false;
     manager_.root()->setPos({0, 0, clientSize_.cx, clientSize_.cy});
   } while (layoutAgain_);
+  if (manager_.mirrored()) manager_.root()->mirrorPos(clientSize_.cx);
   inLayout_ = false;
   // Once the change settled: a page shown by hiding one and showing the other lays out twice.
   if (!refocusPending_) {

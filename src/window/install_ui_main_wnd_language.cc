@@ -65,6 +65,7 @@ void InstallUIMainWnd::ApplyLanguage() {
   }
 
   nameWordlessControls(index);
+  paintManager().setMirrored(isRightToLeft(index));
 
   for (const char* name : {"license_link", "install_setting"}) {
     if (auto* control = findControl(name)) control->setVisible(false);

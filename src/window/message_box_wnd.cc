@@ -1,6 +1,7 @@
 #include "window/message_box_wnd.h"
 
 #include "log/log.h"
+#include "window/language_table.h"
 #include "window/window_messages.h"
 
 namespace window {
@@ -27,6 +28,7 @@ void MessageBoxWnd::InitWindow() {
   question_ = findControl("msg_question");
   icon_ = findControl("iconimage");
   if (kind_ != MSG_LINK) fillTexts();
+  paintManager().setMirrored(isRightToLeft(languageIndex_));
 }
 
 void MessageBoxWnd::fillTexts() {

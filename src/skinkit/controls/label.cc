@@ -75,16 +75,26 @@ Argb Label::currentTextColor() const {
   return textColor_.value_or(0xFF000000);
 }
 
+unsigned Label::shownTextStyle() const {
+  return manager_ && manager_->mirrored() ? mirroredAlign(textStyle_) : textStyle_;
+}
+
+Rect Label::textBox() const {
+  Rect padding = textPadding_;
+  if (manager_ && manager_->mirrored()) std::swap(padding.left, padding.right);
+  return pos_.deflate(padding);
+}
+
 void Label::paintText(PaintContext& ctx) {
   if (text_.empty()) return;
-  TextLook look{font_, currentTextColor(), ctx.manager.defaultLinkColor(), textStyle_};
-  TextLayout layout(richText(), ctx.manager.fonts(), look, pos_.deflate(textPadding_));
+  TextLook look{font_, currentTextColor(), ctx.manager.defaultLinkColor(), shownTextStyle(), ctx.manager.mirrored()};
+  TextLayout layout(richText(), ctx.manager.fonts(), look, textBox());
   layout.draw(ctx.cr);
 }
 
 int Label::linkAt(Point p) const {
   if (!showHtml_ || !manager_ || richText().links.empty()) return -1;
-  TextLayout layout(richText(), manager_->fonts(), TextLook{font_, 0, 0, textStyle_}, pos_.deflate(textPadding_));
+  TextLayout layout(richText(), manager_->fonts(), TextLook{font_, 0, 0, shownTextStyle(), manager_->mirrored()}, textBox());
   return layout.linkAt(p);
 }
 

@@ -33,6 +33,9 @@ class Label : public Control {
 
  protected:
   void paintText(PaintContext& ctx) override;
+  // The alignment and the box the text is laid out in, both mirrored in a right-to-left window.
+  unsigned shownTextStyle() const;
+  Rect textBox() const;
   // The colour of the text in the current state.
   virtual Argb currentTextColor() const;
 
