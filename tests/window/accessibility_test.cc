@@ -36,12 +36,6 @@ Strings stops(skinkit::Window& w) {
 
 class AccessibilityTest : public WindowTest {
  protected:
-  void useLanguage(int index) {
-    wnd->languageIndex = index;
-    wnd->SelectLanguageInCombo(index);
-    wnd->ApplyLanguage();
-    driver->settle();
-  }
   void showMainPage(int page, int subPage) {
     wnd->find<skinkit::TabLayout>("main_tablayout")->selectItem(page);
     wnd->find<skinkit::TabLayout>("page_layout")->selectItem(subPage);

@@ -14,12 +14,6 @@ constexpr int kArabic = 8;
 
 class RightToLeftTest : public WindowTest {
  protected:
-  void useLanguage(int index) {
-    wnd->languageIndex = index;
-    wnd->SelectLanguageInCombo(index);
-    wnd->ApplyLanguage();
-    driver->settle();
-  }
   skinkit::Rect at(const char* control) { return wnd->findControl(control)->pos(); }
 };
 
