@@ -62,9 +62,10 @@ bench: dist
 	bench/dist/run.sh
 
 # Every page of the installer's window, every message box and the launch-hint window rendered
-# headless to PNG in thirteen languages, into build/review/pictures; texts that do not fit or
-# have no glyph, and a licence cut off by its area, are listed and fail the target. The tool comes
-# from the release build, so a review after `make demo` or `make dist` compiles almost nothing.
+# headless to PNG in thirteen languages (Arabic mirrored) and once more in English at scale 2,
+# into build/review/pictures; texts that do not fit or have no glyph, and a licence cut off by its
+# area, are listed and fail the target. The tool comes from the release build, so a review after
+# `make demo` or `make dist` compiles almost nothing.
 review: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target wayloft-skin-review

@@ -110,6 +110,11 @@ InstallerSession::~InstallerSession() {
   if (stage_) stage_->stop();
 }
 
+void InstallerSession::setEnvironment(const std::string& name, const std::string& value) {
+  std::erase_if(environment_, [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; });
+  if (!value.empty()) environment_.push_back(name + "=" + value);
+}
+
 pid_t InstallerSession::start(const std::vector<std::string>& arguments) {
   std::vector<std::string> args = {WAYLOFT_E2E_INSTALLER};
   args.insert(args.end(), arguments.begin(), arguments.end());
