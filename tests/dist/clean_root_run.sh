@@ -83,7 +83,7 @@ pids+=("$installer")
 "$drive" wait Wayloft --pid "$installer" --timeout 60 >/dev/null || fail "no window ($(cat "$work/installer.out"))"
 sleep 1
 "$drive" click install install_btn --pid "$installer"
-log_file() { ls "$root$user_home"/work/tmp/wayloft_wayloft_64/*.log 2>/dev/null | head -n 1; }
+log_file() { ls "$root$user_home"/work/tmp/wayloft-*/wayloft_wayloft_64/*.log 2>/dev/null | head -n 1; }
 for _ in $(seq 240); do
   grep -q " Install Totally Take " "$(log_file)" 2>/dev/null && break
   kill -0 "$installer" 2>/dev/null || break
