@@ -110,4 +110,8 @@ wait "$installer" && status=0 || status=$?
 sleep 0.5
 leftovers=$(ls -A "$root$user_home/work/runtime" | grep '^wayloft-setup-' || true)
 [ -z "$leftovers" ] || fail "the unpacked folder stayed: $leftovers"
+# The funnel reached both collectors, the classic hits with the file's own version.
+grep -q '"path":"/g/collect"' "$work/requests.jsonl" || fail "no GA4 hit reached the stage"
+grep '"path":"/collect"' "$work/requests.jsonl" | grep -q '"av":"2.7.11.1"' ||
+  fail "no Universal Analytics hit with the installer's version reached the stage"
 echo "clean-root($suite): installed and started the product (process $product); the installer ended with 0"
