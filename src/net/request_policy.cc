@@ -24,6 +24,9 @@ void applyRequestPolicy(CURL* handle, const std::string& url) {
   // An empty proxy turns libcurl's own reading of the variables off: the choice is ours.
   curl_easy_setopt(handle, CURLOPT_PROXY, chosen.proxy.c_str());
   curl_easy_setopt(handle, CURLOPT_NOPROXY, chosen.bypass.empty() ? nullptr : chosen.bypass.c_str());
+  // A tunnel's "200 Connection established" is the proxy's answer, not the server's: header
+  // checks (a range answered with 200, the probe's headers) only see the server's.
+  curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 }
 
 }  // namespace net
