@@ -8,13 +8,22 @@
 
 namespace net {
 
+namespace {
+
+bool isHttps(const std::string& url) {
+  constexpr std::string_view kHttps = "https://";
+  return url.size() >= kHttps.size() && std::equal(kHttps.begin(), kHttps.end(), url.begin(), [](char want, char got) {
+           return want == std::tolower(static_cast<unsigned char>(got));
+         });
+}
+
+}  // namespace
+
+bool redirectAllowed(const std::string& from, const std::string& to) { return !isHttps(from) || isHttps(to); }
+
 void applyRequestPolicy(CURL* handle, const std::string& url) {
   if (handle == nullptr) return;
-  constexpr std::string_view kHttps = "https://";
-  const bool secure = url.size() >= kHttps.size() &&
-                      std::equal(kHttps.begin(), kHttps.end(), url.begin(), [](char want, char got) {
-                        return want == std::tolower(static_cast<unsigned char>(got));
-                      });
+  const bool secure = isHttps(url);
   // Only the web's protocols, for requests and for redirects: a URL or redirect from a server
   // must not send a request to another kind of service.
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
