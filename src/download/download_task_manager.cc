@@ -9,6 +9,7 @@
 #include "download/header_text.h"
 #include "download/libcurl_tool.h"
 #include "log/log.h"
+#include "net/request_policy.h"
 #include "platform/file_system.h"
 #include "platform/positioned_file.h"
 
@@ -52,7 +53,12 @@ bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CU
   }
   const auto location = findLocation(header);
   if (!location) return false;
-  RemotePath = resolveLocation(RemotePath, *location);
+  std::string next = resolveLocation(RemotePath, *location);
+  if (!net::redirectAllowed(RemotePath, next)) {
+    LOG(INFO) << " [Error]: " << "a redirect from " << RemotePath << " to " << next << " was refused";
+    return false;
+  }
+  RemotePath = std::move(next);
   return true;
 }
 

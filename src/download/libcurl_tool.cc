@@ -182,14 +182,29 @@ int CLibcurlTool::transferProgress(void* opaque, curl_off_t, curl_off_t, curl_of
 std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedRange) {
   const std::size_t length = size * count;
   if (line == nullptr || expectedRange == nullptr) return length;
-  const auto& expected = *static_cast<const ExpectedRange*>(expectedRange);
+  auto& expected = *static_cast<ExpectedRange*>(expectedRange);
   const std::string text(line, length);
-  if (responseStatus(text) == 200 && expected.from > 0) {
+  if (const int status = responseStatus(text); status != 0) {
+    expected.status = status;
+    expected.rangeNamed = false;
+  }
+  if (expected.status == 200 && expected.from > 0) {
     LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was ignored: " << text;
     return 0;
   }
+  // The blank line ends a header block: a partial answer that never said which bytes it
+  // carries cannot be placed in the file, nor can any other success for a later range.
+  if (text == "\r\n" || text == "\n") {
+    const bool success = expected.status >= 200 && expected.status < 300;
+    if (success && !expected.rangeNamed && (expected.status == 206 || expected.from > 0)) {
+      LOG(INFO) << " HeaderCallback error2: a " << expected.status << " answer without Content-Range";
+      return 0;
+    }
+    return length;
+  }
   const auto value = headerValue(text, "Content-Range");
   if (!value) return length;
+  expected.rangeNamed = true;
   const auto range = parseContentRange(*value);
   if (!range || value->find('/') == std::string_view::npos) {
     LOG(INFO) << " HeaderCallback error2: " << text;

@@ -21,6 +21,9 @@ class CurlShare;
 struct ExpectedRange {
   std::int64_t from = 0;
   std::int64_t contentLength = 0;
+  // The answer being read: its status and whether it named its range.
+  int status = 0;
+  bool rangeNamed = false;
 };
 
 class CLibcurlTool {

@@ -12,4 +12,8 @@ namespace net {
 
 void applyRequestPolicy(CURL* handle, const std::string& url);
 
+// For redirects followed by hand, one request at a time: whether `to` may follow `from`
+// (never from HTTPS to anything else).
+bool redirectAllowed(const std::string& from, const std::string& to);
+
 }  // namespace net

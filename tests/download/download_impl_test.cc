@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/connect_proxy.h"
 #include "support/log_capture.h"
 #include "download/download_task.h"
 #include "download_stage_fixture.h"
@@ -71,6 +72,24 @@ TEST_F(SuperDownload, DownloadsOverHttpAndHttpsAndReportsTheSpeed) {
   EXPECT_FALSE(events_.anySynchronous());
   ASSERT_FALSE(progress_.calls.empty());
   for (const auto& [done, total] : progress_.calls) EXPECT_EQ(total, 5 * kMiB + 12345);
+}
+
+// Behind a proxy an HTTPS request first gets the proxy's own "200 Connection established";
+// that answer is not the server's, and every range past the first still arrives.
+TEST_F(SuperDownload, DownloadsOverHttpsThroughATunnellingProxy) {
+  stage_.addPatternFile("setup.exe", 3 * kMiB + 7, 12);
+  const std::string base = stage_.baseUrl("https");
+  const int port = std::stoi(base.substr(base.rfind(':') + 1));
+  testing_support::ConnectProxy proxy(port, port);
+  for (const char* name : {"https_proxy", "HTTPS_PROXY"}) env_.set(name, "http://127.0.0.1:" + std::to_string(proxy.port()));
+  for (const char* name : {"no_proxy", "NO_PROXY"}) env_.set(name, "");
+  LogCapture log;
+  EXPECT_EQ(download(url("setup.exe", "https"), path("setup.exe")), 1);
+  EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
+  EXPECT_FALSE(proxy.targets().empty());
+  // No request was turned away for the proxy's answer (a retry on a reused tunnel hides it).
+  EXPECT_THAT(log.messages(), Not(Contains(HasSubstr("HeaderCallback error"))));
+  EXPECT_EQ(events_.withCategory("DownloaderInfo")[0].label, "3");
 }
 
 TEST_F(SuperDownload, NamesTheCdnInItsSpeedEvent) {

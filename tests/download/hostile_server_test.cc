@@ -75,6 +75,34 @@ TEST_F(HostileServer, ALengthTheDiskCannotHoldOrBeyondThePublishedSizeMakesNoTas
   }
 }
 
+// A ranged answer must say which bytes it carries: a 206, or another success for a later
+// range, without Content-Range (here the file from its start, whatever was asked) is never
+// written as the range asked for.
+TEST_F(HostileServer, AnAnswerThatDoesNotNameItsRangeIsNotWritten) {
+  constexpr std::int64_t kLength = 2 * kMiB + 3;
+  std::string file(kLength, '\0');
+  for (std::int64_t i = 0; i < kLength; ++i) file[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+  for (const std::string status : {"206 Partial Content", "203 Non-Authoritative Information"}) {
+    testing_support::ScriptedHttpServer server([&](const std::string& head) {
+      if (head.rfind("HEAD ", 0) == 0) return headAnswer("Content-Length: " + std::to_string(kLength) + "\r\n");
+      std::int64_t first = 0;
+      std::int64_t last = kLength - 1;
+      if (const std::size_t range = head.find("Range: bytes="); range != std::string::npos) {
+        std::sscanf(head.c_str() + range, "Range: bytes=%ld-%ld", &first, &last);
+      }
+      const std::int64_t size = std::min(last, kLength - 1) - first + 1;
+      return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" +
+             file.substr(0, static_cast<std::size_t>(size));
+    });
+    LogCapture log;
+    CDownLoadImpl driver(events_, timings_);
+    const std::string local = path(status.substr(0, 3) + ".exe");
+    EXPECT_NE(driver.SuperDownloadFile(server.url("/setup.exe"), local, ""), 1) << status;
+    const std::string refusal = " HeaderCallback error2: a " + status.substr(0, 3) + " answer without Content-Range";
+    EXPECT_THAT(log.messages(), Contains(refusal)) << status;
+  }
+}
+
 TEST_F(HostileServer, AProxyThatRefusesTheTunnelFailsTheProbeAtOnce) {
   const std::string refusal =
       "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"corp\"\r\n"

@@ -5,12 +5,15 @@
 #include <gio/gio.h>
 #include <gmock/gmock.h>
 
-#include "connect_proxy.h"
 #include "install_fixture.h"
+#include "support/connect_proxy.h"
 #include "support/log_capture.h"
 
 namespace install_test {
 namespace {
+
+using testing_support::ConnectProxy;
+using testing_support::RefusingPort;
 
 constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                            "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace install_test {
+namespace testing_support {
 
 class ConnectProxy {
  public:
@@ -53,4 +53,4 @@ class RefusingPort {
   int port_ = 0;
 };
 
-}  // namespace install_test
+}  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "connect_proxy.h"
+#include "support/connect_proxy.h"
 
 #include <poll.h>
 
@@ -6,7 +6,7 @@
 
 #include "support/loopback_socket.h"
 
-namespace install_test {
+namespace testing_support {
 namespace {
 
 using testing_support::boundLoopbackSocket;
@@ -108,4 +108,4 @@ RefusingPort::RefusingPort() { fd_ = boundLoopbackSocket(&port_, 0); }
 
 RefusingPort::~RefusingPort() { ::close(fd_); }
 
-}  // namespace install_test
+}  // namespace testing_support
