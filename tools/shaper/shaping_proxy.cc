@@ -273,11 +273,11 @@ class ShapingProxy::Loop {
     }
     next = std::max(next, now);
     const auto since = next.time_since_epoch();
-    itimerspec spec{};
-    spec.it_value.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    spec.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since % std::chrono::seconds(1)).count();
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;  // zero would disarm
-    timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME, &spec, nullptr);
+    itimerspec deadline{};
+    deadline.it_value.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    deadline.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since % std::chrono::seconds(1)).count();
+    if (deadline.it_value.tv_sec == 0 && deadline.it_value.tv_nsec == 0) deadline.it_value.tv_nsec = 1;  // zero would disarm
+    timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME, &deadline, nullptr);
   }
 
   void close(ShapedConnection& connection, bool abortive) {
