@@ -110,8 +110,9 @@ wait "$installer" && status=0 || status=$?
 sleep 0.5
 leftovers=$(ls -A "$root$user_home/work/runtime" | grep '^wayloft-setup-' || true)
 [ -z "$leftovers" ] || fail "the unpacked folder stayed: $leftovers"
-# The funnel reached both collectors, the classic hits with the file's own version.
+# The funnel reached both collectors, the classic hits with the file's own version. No grep -q
+# at the end of a pipe: under pipefail, the writer killed by SIGPIPE would fail the check.
 grep -q '"path":"/g/collect"' "$work/requests.jsonl" || fail "no GA4 hit reached the stage"
-grep '"path":"/collect"' "$work/requests.jsonl" | grep -q '"av":"2.7.11.1"' ||
+grep '"path":"/collect"' "$work/requests.jsonl" | grep '"av":"2.7.11.1"' >/dev/null ||
   fail "no Universal Analytics hit with the installer's version reached the stage"
 echo "clean-root($suite): installed and started the product (process $product); the installer ended with 0"
