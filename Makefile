@@ -12,26 +12,34 @@ WINDOWS_DIR := build/windows
 WINDOWS_DEPS := build/windows-deps
 WINDOWS_TRIPLET := i686-w64-mingw32
 
-.PHONY: all deps build demo test fuzz bench review windows clean
+.PHONY: all deps build dist demo test fuzz bench review windows clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-# Optimised build of everything.
+# Optimised build of everything, with libcurl (built once from Debian's source package),
+# OpenSSL, SQLite and minizip linked into the installer.
 build: deps
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
+	JOBS=$(JOBS) dist/build-curl.sh build/dist-deps/curl
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF \
+	  -DWAYLOFT_DIST_CURL_PREFIX=$(CURDIR)/build/dist-deps/curl/prefix
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# The file users download: build/dist/wayloft-online-setup-<version>-<arch> and SHA256SUMS.
+dist: build
+	scripts/dist.sh $(RELEASE_DIR)
 
 # A whole install of the demo product against the stand-in services (scripts/demo.sh): in a
 # real window when a display answers, else driven on a private X server with screenshots in
 # build/demo/screenshots.
-demo: deps
-	scripts/demo.sh $(RELEASE_DIR)
+demo: dist
+	DEMO_NO_BUILD=1 DEMO_INSTALLER="$$(ls build/dist/wayloft-online-setup-*)" scripts/demo.sh $(RELEASE_DIR)
 
-# Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
-test: deps
+# Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer; the
+# distributable's suites take the file make dist wrote.
+test: dist
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
@@ -49,18 +57,23 @@ fuzz: deps
 	    -print_final_stats=1 $(FUZZ_DIR)/corpus/$$f fuzz/seeds/$$f || exit 1; \
 	done
 
-# The download engine side by side with curl and aria2c on a local nginx (never part of `test`).
-bench: deps
+# The download engine side by side with curl and aria2c on a local nginx, near and behind the
+# shaping proxy (far CDN, the user's line, cuts); BENCH_QUICK=1 for a short pass (never part of `test`);
+# then the distributable's size and start-up cost against the unpacked program.
+bench: dist
 	bench/download/run.sh
+	bench/dist/run.sh
 
 # Every page of the installer's window, every message box and the launch-hint window rendered
-# headless to PNG in thirteen languages, into build/review/pictures; texts that do not fit or
-# have no glyph, and a licence cut off by its area, are listed and fail the target.
+# headless to PNG in thirteen languages (Arabic mirrored) and once more in English at scale 2,
+# into build/review/pictures; texts that do not fit or have no glyph, and a licence cut off by its
+# area, are listed and fail the target. The tool comes from the release build, so a review after
+# `make demo` or `make dist` compiles almost nothing.
 review: deps
-	cmake -S . -B $(REVIEW_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
-	cmake --build $(REVIEW_DIR) -j $(JOBS) --target wayloft-skin-review
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target wayloft-skin-review
 	rm -rf $(REVIEW_DIR)/pictures
-	$(REVIEW_DIR)/tools/skin-art/wayloft-skin-review $(REVIEW_DIR)/pictures
+	$(RELEASE_DIR)/tools/skin-art/wayloft-skin-review $(REVIEW_DIR)/pictures
 
 # The 32-bit Windows program, build/windows/Wayloft-online-setup.exe, cross-compiled with
 # mingw-w64. Its libraries are built once from Debian's source packages into $(WINDOWS_DEPS);

@@ -2,6 +2,14 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
+# The distributable's build: Debian's OpenSSL, SQLite and minizip archives and a libcurl of its
+# own (dist/build-curl.sh) are linked in, so the program needs only the baseline's libraries.
+if(WAYLOFT_DIST_CURL_PREFIX)
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
+  find_package(OpenSSL REQUIRED)
+  find_package(CURL REQUIRED CONFIG PATHS "${WAYLOFT_DIST_CURL_PREFIX}" NO_DEFAULT_PATH)
+endif()
+
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
@@ -17,5 +25,17 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(ZLIB_FOR_DIST REQUIRED IMPORTED_TARGET zlib)
 # The display test of the toolkit clicks through the X server's test extension.
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
+
+if(WAYLOFT_DIST_CURL_PREFIX)
+  foreach(archive IN ITEMS SQLITE3:sqlite3 MINIZIP:minizip)
+    string(REPLACE ":" ";" parts "${archive}")
+    list(GET parts 0 module)
+    list(GET parts 1 name)
+    find_library(${module}_ARCHIVE NAMES lib${name}.a REQUIRED)
+    set_target_properties(PkgConfig::${module} PROPERTIES
+      INTERFACE_LINK_LIBRARIES "${${module}_ARCHIVE};PkgConfig::ZLIB_FOR_DIST;Threads::Threads;m;dl")
+  endforeach()
+endif()

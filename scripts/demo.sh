@@ -8,6 +8,7 @@
 #   scripts/demo.sh [BUILD_DIR]      (default build/release)
 #   DEMO_HEADLESS=1   the private X server even when a display exists
 #   DEMO_NO_BUILD=1   use BUILD_DIR as it is built; DEMO_STAGE_DATA=DIR other stage data
+#   DEMO_INSTALLER=FILE   the installer to run (make demo: the distributable in build/dist)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,7 +16,8 @@ build="$(realpath -m "${1:-$root/build/release}")"
 demo="$root/build/demo"
 stage_data="${DEMO_STAGE_DATA:-$build/demo-stage}"
 setup_name=wayloft_wayloft_64.exe
-installer="$build/src/app/wayloft-online-setup"
+# make demo runs the distributable (DEMO_INSTALLER); by hand it defaults to the build's program.
+installer="${DEMO_INSTALLER:-$build/src/app/wayloft-online-setup}"
 drive="$build/tools/ui-drive/wayloft-ui-drive"
 stage_bin="$build/tools/stage/stage"
 
@@ -127,7 +129,7 @@ sleep 0.5
 
 "$drive" click install install_btn --pid "$installer_pid"
 echo "  Install now clicked"
-log_file() { ls "$demo"/tmp/wayloft_wayloft_64/*.log 2>/dev/null | head -n 1; }
+log_file() { ls "$demo"/tmp/wayloft-"$(id -u)"/wayloft_wayloft_64/*.log 2>/dev/null | head -n 1; }
 for k in 1 2 3; do
   sleep 1.5
   "$drive" shot "$shots/03-running-$k.png" Wayloft --pid "$installer_pid"

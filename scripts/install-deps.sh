@@ -14,6 +14,10 @@ packages=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth nginx aria2 osslsigncode curl openssl procps time dbus-daemon
   fonts-noto-core fonts-noto-cjk
+  # the distributable (make dist): the launcher's decompressor, the clean-root test
+  libzstd-dev dpkg-dev debootstrap
+  # the window driven through the accessibility bus, and on a headless Wayland compositor
+  at-spi2-core python3-pyatspi weston
   # the demo prints the funnel events the stage received
   jq
 )

@@ -1,34 +1,66 @@
 #!/usr/bin/env bash
-# Side-by-side download benchmark: corvane-fetch (the engine's front end), curl (one stream)
-# and aria2c -x10 -s10 -k1M, each fetching from nginx on loopback, several runs each,
-# interleaved. Prints the median wall time, CPU time (user + system) and peak memory of
-# every tool and the ratios of ours to each peer.
-#   (a) 1 GiB over HTTP   (b) 1 GiB over HTTPS   (c) 256 MiB, nginx limit_rate 25m per request
-# BENCH_RUNS (default 5) sets the runs per tool and scenario.
+# Side-by-side download benchmark: corvane-fetch (the engine's front end) against curl (one
+# stream) and aria2c -x10 -s10 -k1M, fetching from nginx on loopback, straight or through
+# the shaping proxy (tools/shaper) that plays a distant link:
+#   (a) near, HTTP, 1 GiB             (b) near, HTTPS, 1 GiB
+#   (c) far CDN: 50 ms round trip, 10 MB/s per connection, 256 MiB
+#   (d) the user's line: 30 ms round trip, 12.5 MB/s shared by all connections, 128 MiB
+#   (e) cuts: 20 ms round trip, 10 MB/s per connection, every connection reset after
+#       2 to 6 MiB (seeded), 128 MiB; every run's MD5 is checked
+# Shaped rows also give the median connections the tool opened and the cuts it met.
+# Runs are interleaved (ours, then each peer, then again); prints the median wall time,
+# CPU time (user + system) and peak memory of every tool, and the ratios of ours to each
+# peer and to the scenario's physical limit: the bytes over the slowest link plus the round
+# trips no download can skip. A run faster than that limit means the scenario does not
+# measure what it says: the benchmark then fails.
+#   BENCH_RUNS       runs per tool and scenario (default 3)
+#   BENCH_QUICK=1    an eighth of the bytes and one run, for development
+#   BENCH_SCENARIOS  which scenarios to run (default "a b c d e")
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${BENCH_RUNS:-5}
+quick=${BENCH_QUICK:-0}
+runs=${BENCH_RUNS:-3}
+scenarios=${BENCH_SCENARIOS:-a b c d e}
+mib=1048576
+near_bytes=$((1024 * mib)) far_bytes=$((256 * mib)) line_bytes=$((128 * mib)) cuts_bytes=$((128 * mib))
+cut_mean=$((4 * mib))
+if [ "$quick" = 1 ]; then
+  runs=1
+  near_bytes=$((near_bytes / 8)) far_bytes=$((far_bytes / 8)) line_bytes=$((line_bytes / 8)) cuts_bytes=$((cuts_bytes / 8))
+  cut_mean=$((cut_mean / 8))
+fi
 build=$root/build/release
 work=$(mktemp -d /tmp/wayloft-bench.XXXXXX)
 chmod 755 "$work"
-nginx_pid=""
+nginx_pid="" shaper_pid="" broken=0
 
+stop_shaper() {
+  if [ -n "$shaper_pid" ]; then
+    kill "$shaper_pid" 2>/dev/null || true
+    wait "$shaper_pid" 2>/dev/null || true
+    shaper_pid=""
+  fi
+}
 cleanup() {
+  stop_shaper
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-echo "bench: building corvane-fetch (optimised)"
+echo "bench: building corvane-fetch and the shaping proxy (optimised)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF >/dev/null
-cmake --build "$build" --target corvane-fetch -j "$(nproc)" >/dev/null
+cmake --build "$build" --target corvane-fetch shaper -j "$(nproc)" >/dev/null
 fetch=$build/tools/fetch/corvane-fetch
+shaper=$build/tools/shaper/shaper
 
 echo "bench: generating the files and a test CA"
-mkdir -p "$work/www/limited" "$work/out" "$work/tmp"
-head -c 1073741824 /dev/urandom >"$work/www/big.bin"
-head -c 268435456 "$work/www/big.bin" >"$work/www/limited/medium.bin"
+mkdir -p "$work/www" "$work/out" "$work/tmp"
+head -c "$near_bytes" /dev/urandom >"$work/www/near.bin"
+head -c "$far_bytes" "$work/www/near.bin" >"$work/www/far.bin"
+head -c "$line_bytes" "$work/www/near.bin" >"$work/www/line.bin"
+head -c "$cuts_bytes" "$work/www/near.bin" >"$work/www/cuts.bin"
 chmod -R a+rX "$work/www"
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=wayloft-bench-ca \
   -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
@@ -52,7 +84,7 @@ user_line=""
 [ "$(id -u)" -eq 0 ] && user_line="user root;"
 cat >"$work/nginx.conf" <<CONF
 $user_line
-worker_processes 2;
+worker_processes 1;
 pid $work/nginx.pid;
 error_log $work/error.log warn;
 events { worker_connections 1024; }
@@ -70,7 +102,6 @@ http {
   server {
     listen 127.0.0.1:$http_port;
     root $work/www;
-    location /limited/ { limit_rate 25m; }
   }
   server {
     listen 127.0.0.1:$https_port ssl;
@@ -83,6 +114,18 @@ CONF
 nginx -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
 nginx_pid=$!
 for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$http_port/" && break || sleep 0.1; done
+
+# A fresh shaping proxy in front of nginx's HTTP port for every run, so that each run
+# meets an idle line and the same cuts; sets proxy_port.
+start_shaper() {
+  stop_shaper
+  rm -f "$work/shaper.port"
+  "$shaper" --to "127.0.0.1:$http_port" --port-file "$work/shaper.port" --lifetime 3600 "$@" \
+    >/dev/null 2>>"$work/shaper.log" &
+  shaper_pid=$!
+  for _ in $(seq 100); do [ -s "$work/shaper.port" ] && break || sleep 0.05; done
+  proxy_port=$(cat "$work/shaper.port")
+}
 
 # Runs one command under GNU time; appends "wall cpu peakKiB" to the file named first.
 measure() {
@@ -97,41 +140,104 @@ measure() {
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt" >>"$into"
 }
 
+run_tool() {
+  local tool=$1 url=$2 into=$3
+  case $tool in
+    corvane-fetch) measure "$into" env WAYLOFT_TLS_CA_FILE="$work/ca.pem" "$fetch" --no-progress "$url" "$work/out/file" ;;
+    curl) measure "$into" curl -s --fail --cacert "$work/ca.pem" -o "$work/out/file" "$url" ;;
+    aria2c) measure "$into" aria2c -x10 -s10 -k1M -q --max-tries=0 --ca-certificate="$work/ca.pem" \
+      -d "$work/out" -o file "$url" ;;
+  esac
+}
+
 # Median of column n of a file of numbers.
 median() { sort -g -k"$2","$2" "$1" | awk -v n="$2" '{ v[NR] = $n } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
+# run_scenario LABEL LIMIT_SECONDS FILE SCHEME CHECK_EVERY_RUN TOOLS [-- SHAPER OPTIONS]
 run_scenario() {
-  local label=$1 url=$2 expected_md5=$3
-  local ours="$work/ours.txt" curl_times="$work/curl.txt" aria_times="$work/aria.txt"
-  : >"$ours"; : >"$curl_times"; : >"$aria_times"
+  local label=$1 limit=$2 file=$3 scheme=$4 check_all=$5 tools=$6
+  shift 6
+  [ "${1:-}" = -- ] && shift
+  local expected_md5 tool i url
+  expected_md5=$(md5sum <"$work/www/$file" | cut -d' ' -f1)
+  for tool in $tools; do : >"$work/times.$tool"; : >"$work/shaped.$tool"; done
   for i in $(seq "$runs"); do
-    measure "$ours" env WAYLOFT_TLS_CA_FILE="$work/ca.pem" "$fetch" --no-progress "$url" "$work/out/file"
-    if [ "$i" -eq 1 ] && [ "$(md5sum <"$work/out/file" | cut -d' ' -f1)" != "$expected_md5" ]; then
-      echo "bench: corvane-fetch wrote a different file for $label" >&2
-      exit 1
-    fi
-    measure "$curl_times" curl -s --cacert "$work/ca.pem" -o "$work/out/file" "$url"
-    measure "$aria_times" aria2c -x10 -s10 -k1M -q --ca-certificate="$work/ca.pem" -d "$work/out" -o file "$url"
+    for tool in $tools; do
+      url="https://127.0.0.1:$https_port/$file"
+      [ "$scheme" = http ] && url="http://127.0.0.1:$http_port/$file"
+      if [ "$scheme" = shaped ]; then
+        start_shaper "$@"
+        url="http://127.0.0.1:$proxy_port/$file"
+      fi
+      run_tool "$tool" "$url" "$work/times.$tool"
+      if [ "$scheme" = shaped ]; then
+        stop_shaper  # it then writes "shaper: N connections, M cuts, ..."
+        tail -n1 "$work/shaper.log" | awk '{ print $2, $4 }' >>"$work/shaped.$tool"
+      fi
+      if [ "$i" -eq 1 ] || [ "$check_all" = yes ]; then
+        if [ "$(md5sum <"$work/out/file" | cut -d' ' -f1)" != "$expected_md5" ]; then
+          echo "bench: $tool wrote a different file in $label" >&2
+          exit 1
+        fi
+      fi
+    done
   done
-  local ow oc om
-  ow=$(median "$ours" 1); oc=$(median "$ours" 2); om=$(median "$ours" 3)
-  printf '%-22s %-14s %8.2f %8.2f %9.1f\n' "$label" corvane-fetch "$ow" "$oc" "$(awk -v k="$om" 'BEGIN{print k/1024}')"
-  for peer in curl aria2c; do
-    local file=$curl_times
-    [ "$peer" = aria2c ] && file=$aria_times
-    local pw pc pm
-    pw=$(median "$file" 1); pc=$(median "$file" 2); pm=$(median "$file" 3)
-    printf '%-22s %-14s %8.2f %8.2f %9.1f   ours/%s: wall %.2f  cpu %.2f  memory %.2f\n' "" "$peer" "$pw" "$pc" \
-      "$(awk -v k="$pm" 'BEGIN{print k/1024}')" "$peer" \
-      "$(awk -v a="$ow" -v b="$pw" 'BEGIN{print a/b}')" "$(awk -v a="$oc" -v b="$pc" 'BEGIN{print (b>0)?a/b:0}')" \
-      "$(awk -v a="$om" -v b="$pm" 'BEGIN{print a/b}')"
+  printf '%s: limit %.2f s\n' "$label" "$limit"
+  local ow oc om w c m
+  ow=$(median "$work/times.corvane-fetch" 1); oc=$(median "$work/times.corvane-fetch" 2)
+  om=$(median "$work/times.corvane-fetch" 3)
+  for tool in $tools; do
+    w=$(median "$work/times.$tool" 1); c=$(median "$work/times.$tool" 2); m=$(median "$work/times.$tool" 3)
+    printf '  %-14s %8.2f %8.2f %9.1f %10s' "$tool" "$w" "$c" "$(awk -v k="$m" 'BEGIN { print k / 1024 }')" \
+      "$(ratio "$w" "$limit")"
+    [ "$tool" != corvane-fetch ] && printf '   ours/%s: wall %s  cpu %s  memory %s' "$tool" \
+      "$(ratio "$ow" "$w")" "$(ratio "$oc" "$c")" "$(ratio "$om" "$m")"
+    [ -s "$work/shaped.$tool" ] && printf '   (%s connections, %s cuts)' "$(median "$work/shaped.$tool" 1)" \
+      "$(median "$work/shaped.$tool" 2)"
+    printf '\n'
+    if awk -v l="$limit" '$1 < l { found = 1 } END { exit !found }' "$work/times.$tool"; then
+      echo "  BROKEN SCENARIO: $tool finished a run faster than the physical limit" >&2
+      broken=1
+    fi
   done
 }
 
-big_md5=$(md5sum <"$work/www/big.bin" | cut -d' ' -f1)
-medium_md5=$(md5sum <"$work/www/limited/medium.bin" | cut -d' ' -f1)
-echo "bench: $runs runs per tool and scenario; medians"
-printf '%-22s %-14s %8s %8s %9s\n' scenario tool "wall s" "cpu s" "peak MiB"
-run_scenario "(a) 1 GiB HTTP" "http://127.0.0.1:$http_port/big.bin" "$big_md5"
-run_scenario "(b) 1 GiB HTTPS" "https://127.0.0.1:$https_port/big.bin" "$big_md5"
-run_scenario "(c) 256 MiB 25 MB/s" "http://127.0.0.1:$http_port/limited/medium.bin" "$medium_md5"
+# Physical limits. Near: every byte must be copied into the downloader at least once, at
+# best on every core at once; the floor is the fastest read of the file from the page
+# cache, divided by the cores. Shaped: the bytes over the slowest link (ten connections
+# for a per-connection rate, the tools' most) plus a handshake and a request round trip.
+near_limit() {
+  local best=""
+  for _ in 1 2 3; do
+    /usr/bin/time -f '%e' -o "$work/dd.txt" dd if="$work/www/near.bin" of=/dev/null bs=1M 2>/dev/null
+    best=$(awk -v b="$best" '{ print (b == "" || $1 < b) ? $1 : b }' "$work/dd.txt")
+  done
+  awk -v s="$best" -v n="$(nproc)" -v f="$1" -v t="$near_bytes" 'BEGIN { printf "%.3f", s / n * f / t }'
+}
+link_limit() { awk -v b="$1" -v r="$2" -v rtt="$3" 'BEGIN { printf "%.3f", b / r + 2 * rtt }'; }
+
+echo "bench: load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $runs runs per tool and scenario," \
+  "interleaved; medians"
+printf '  %-14s %8s %8s %9s %10s\n' tool "wall s" "cpu s" "peak MiB" "wall/limit"
+for s in $scenarios; do
+  case $s in
+    a) run_scenario "(a) near, HTTP, $((near_bytes / mib)) MiB" "$(near_limit "$near_bytes")" near.bin http no \
+      "corvane-fetch curl aria2c" ;;
+    b) run_scenario "(b) near, HTTPS, $((near_bytes / mib)) MiB" "$(near_limit "$near_bytes")" near.bin https no \
+      "corvane-fetch curl aria2c" ;;
+    c) run_scenario "(c) far CDN, 50 ms, 10 MB/s per connection, $((far_bytes / mib)) MiB" \
+      "$(link_limit "$far_bytes" 100e6 0.05)" far.bin shaped no "corvane-fetch aria2c" -- --rtt-ms 50 --rate 10M ;;
+    d) run_scenario "(d) the user's line, 30 ms, 12.5 MB/s shared, $((line_bytes / mib)) MiB" \
+      "$(link_limit "$line_bytes" 12.5e6 0.03)" line.bin shaped no "corvane-fetch aria2c curl" -- \
+      --rtt-ms 30 --shared-rate 12.5M ;;
+    e) run_scenario "(e) cuts every $((cut_mean / 2 / 1024))-$((cut_mean * 3 / 2 / 1024)) KiB, 20 ms, 10 MB/s per connection, $((cuts_bytes / mib)) MiB" \
+      "$(link_limit "$cuts_bytes" 100e6 0.02)" cuts.bin shaped yes "corvane-fetch aria2c" -- \
+      --rtt-ms 20 --rate 10M --cut-every "$cut_mean" --seed 7 ;;
+    *) echo "bench: unknown scenario $s" >&2; exit 2 ;;
+  esac
+done
+if [ "$broken" = 1 ]; then
+  echo "bench: a scenario is broken (a tool beat its physical limit)" >&2
+  exit 1
+fi

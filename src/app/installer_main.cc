@@ -10,6 +10,7 @@
 #include "platform/firewall.h"
 #include "platform/own_executable.h"
 #include "platform/single_instance.h"
+#include "platform/tls_roots.h"
 #include "skinkit/application.h"
 #include "system/firewall_authorization.h"
 #include "telemetry/event_reporter.h"
@@ -74,6 +75,7 @@ void runInstaller(const std::string& commandLine, std::span<const unsigned char>
   application.addZipResource(kSkinResourceId, skinZip);
   window::RealProcessExit processExit(application);
   authorizeInFirewall(console);
+  if (platform::tlsRootsFile().empty()) LOG(WARNING) << " No CA bundle found: HTTPS requests will fail their verification";
 
   EventReporter& reporter = EventReporter::instance();
   const std::unique_ptr<window::InstallWorkflow> workflow = makeWorkflow(reporter, processExit);

@@ -58,6 +58,18 @@ void readNumber(const std::string& text, Number& field) {
   }
 }
 
+// A document that names nothing to download (an empty <Downloader></Downloader>, or a URL of
+// another protocol) is no answer: the packed configure.xml is used, as when the server is away.
+bool hasUsableDownloadUrl(const tinyxml2::XMLElement& root) {
+  const tinyxml2::XMLElement* url = root.FirstChildElement("Download_url");
+  if (url == nullptr) return false;
+  const std::string text = withoutLineBreaks(elementText(*url));
+  for (std::string_view scheme : {"https://", "http://"}) {
+    if (text.size() > scheme.size() && std::string_view(text).substr(0, scheme.size()) == scheme) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int CConfigure::getDownloadInfoXml(bool sync, const DownloadInfoQuery& query) {
@@ -89,7 +101,7 @@ int CConfigure::parseDownloadInfoXml() {
   const tinyxml2::XMLElement* root = nullptr;
   if (text && document.Parse(text->c_str(), text->size()) == tinyxml2::XML_SUCCESS)
     root = document.FirstChildElement();
-  if (!root) {
+  if (!root || !hasUsableDownloadUrl(*root)) {
     loadState = kNotLoaded;
     return 0;
   }

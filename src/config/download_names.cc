@@ -28,3 +28,15 @@ std::string logFileName(std::string_view extraDownloadUrl, std::string_view runT
   std::string name = downloadFileName(extraDownloadUrl, runTimestamp);
   return name.replace(name.size() - 4, 4, ".log");
 }
+
+std::string withDownloadHost(std::string_view url, std::string_view builtInHost, std::string_view host) {
+  for (std::string_view scheme : {"https://", "http://"}) {
+    if (!url.starts_with(scheme)) continue;
+    const std::string_view rest = url.substr(scheme.size());
+    if (!rest.starts_with(builtInHost)) break;
+    const std::string_view tail = rest.substr(builtInHost.size());
+    if (!tail.empty() && tail.front() != '/') break;  // another host that only begins alike
+    return std::string(scheme) + std::string(host) + std::string(tail);
+  }
+  return std::string(url);
+}

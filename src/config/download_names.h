@@ -16,3 +16,7 @@ std::string downloadFileName(std::string_view extraDownloadUrl, std::string_view
 // The download file name with the run's time stamp for the version and ".log" for its
 // extension.
 std::string logFileName(std::string_view extraDownloadUrl, std::string_view runTimestamp);
+
+// The URL with its host `builtInHost` (the product download host the packed configure.xml was
+// written with) replaced by `host`, the setting's value at run time; any other URL unchanged.
+std::string withDownloadHost(std::string_view url, std::string_view builtInHost, std::string_view host);

@@ -1,5 +1,7 @@
 #include "download/download_impl.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +24,21 @@ std::string formatRate(const char* format, double rate) {
   char text[64];
   std::snprintf(text, sizeof text, format, rate);
   return text;
+}
+
+// The host of a URL, as the network check asks for it; empty when the URL has none.
+std::string urlHost(const std::string& url) {
+  std::string host;
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return host;
+  char* text = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &text, 0) == CURLUE_OK) {
+    host = text;
+  }
+  curl_free(text);
+  curl_url_cleanup(parsed);
+  return host;
 }
 
 bool fileExists(const std::string& path) {
@@ -62,16 +79,22 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& 
   if (fileExists(localPath)) removeUnresumableFile(url, localPath);
 
   CDownloader downloader(url, localPath, localPath + ".xml", kWorkers, events_, timings_);
-  if (downloader.downloadInit(kEventAction) != EC_SUCCESS) {
+  downloader.setExpectedSize(expectedSize_);
+  const errorcode init = downloader.downloadInit(kEventAction);
+  proxyRefused_ = downloader.proxyRefused();
+  if (init != EC_SUCCESS) {
     downloader.stopDownload();
     downloader.waitForController();
-    return kFailed;
+    return init == EC_NOT_ENOUGH_SPACE ? kNotEnoughSpace : kFailed;
   }
   downloader.startDownload();
-  return watch(downloader, cdn);
+  const int result = watch(downloader, cdn, urlHost(url));
+  if (result == kComplete || !downloader.outOfSpace()) return result;
+  LOG(INFO) << " [Error]: " << "the disk is full";
+  return kNotEnoughSpace;
 }
 
-int CDownLoadImpl::watch(CDownloader& downloader, bool cdn) {
+int CDownLoadImpl::watch(CDownloader& downloader, bool cdn, const std::string& host) {
   const std::int64_t length = downloader.contentLength();
   const std::int32_t segments = downloader.tasksCount();
   std::int64_t lastBytes = 0;
@@ -79,6 +102,10 @@ int CDownLoadImpl::watch(CDownloader& downloader, bool cdn) {
   bool stallReported = false;
   double fastest = 0.0;
   double slowest = kSlowestRateStart;
+  // The slow-drip window: at least the minimum speed over each stall limit.
+  std::uint32_t windowTick = lastTick;
+  std::int64_t windowBytes = 0;
+  const std::int64_t windowMinimum = timings_.minimumBytesPerSecond * timings_.stallLimit.count() / 1000;
   auto stopWith = [&downloader](int result) {
     downloader.stopDownload();
     downloader.waitForController();
@@ -87,7 +114,8 @@ int CDownLoadImpl::watch(CDownloader& downloader, bool cdn) {
 
   for (;;) {
     if (stop_ != nullptr && stop_->load()) return stopWith(kFailed);
-    if (!platform::isNetworkAlive()) return stopWith(kNetworkDown);
+    if (!platform::isNetworkAliveFor(host)) return stopWith(kNetworkDown);
+    if (downloader.outOfSpace()) return stopWith(kNotEnoughSpace);
     DownloadInfo info = downloader.currentInfo();
     const std::int64_t idle = static_cast<std::int64_t>(info.tick) - static_cast<std::int64_t>(lastTick);
     if (info.downloaded == lastBytes) {
@@ -96,6 +124,15 @@ int CDownLoadImpl::watch(CDownloader& downloader, bool cdn) {
         events_.sendEvent("DownloaderInfo00", "NoDownloadSpeed", "", false);
       }
       if (idle >= timings_.stallLimit.count()) return stopWith(kStalled);
+    }
+    if (static_cast<std::int64_t>(info.tick) - static_cast<std::int64_t>(windowTick) >= timings_.stallLimit.count()) {
+      if (info.downloaded - windowBytes < windowMinimum) {
+        LOG(INFO) << " Download too slow: " << info.downloaded - windowBytes << " bytes in "
+                  << timings_.stallLimit.count() << " ms";
+        return stopWith(kStalled);
+      }
+      windowTick = info.tick;
+      windowBytes = info.downloaded;
     }
     if (info.downloaded > lastBytes) {
       if (idle > 0) {

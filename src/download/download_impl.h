@@ -29,6 +29,8 @@ class CDownLoadImpl {
   static constexpr int kNetworkDown = -2;
   static constexpr int kStalled = -3;
   static constexpr int kCdnOverused = -4;
+  // Beyond the install workflow's -5: the disk cannot hold the file.
+  static constexpr int kNotEnoughSpace = -6;
 
   explicit CDownLoadImpl(EventSink& events, const DownloadTimings& timings = {});
 
@@ -37,19 +39,23 @@ class CDownLoadImpl {
   // A flag that, once raised, stops a running download with -1 (its files stay for a later
   // run); none by default. The flag must outlive the calls.
   void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+  // The published size of the next downloads; a server length beyond it fails them. 0: none.
+  void setExpectedSize(std::int64_t size) { expectedSize_ = size; }
+  // Whether the last download failed because the proxy refused to connect.
+  bool proxyRefused() const { return proxyRefused_; }
 
   // Downloads url into localPath, resuming from the task-info file beside it when the file
   // there already has the server's length. The MD5 is not used here (checkMD5 is).
   int SuperDownloadFile(const std::string& url, const std::string& localPath, const std::string& md5);
 
-  // 1 when the file's digest equals md5 or md5Extra exactly, else 0. Writes the
+  // 1 when the file's digest equals md5 or md5Extra (in any case), else 0. Writes the
   // verification record (filePath + ".db"): version, "###", the digest.
   int checkMD5(const std::string& filePath, const std::string& md5, const std::string& md5Extra,
                const std::string& version);
 
  private:
   void removeUnresumableFile(const std::string& url, const std::string& localPath);
-  int watch(CDownloader& downloader, bool cdn);
+  int watch(CDownloader& downloader, bool cdn, const std::string& host);
   void reportStatistics(const DownloadInfo& info, bool cdn, double slowest, double fastest);
   void reportProgress(std::int64_t done, std::int64_t total);
 
@@ -57,7 +63,11 @@ class CDownLoadImpl {
   DownloadTimings timings_;
   DownloadProgressReceiver* progress_ = nullptr;
   const std::atomic<bool>* stop_ = nullptr;
+  std::int64_t expectedSize_ = 0;
+  bool proxyRefused_ = false;
 };
 
 // Lower-case hexadecimal MD5 of the file's bytes; the digest of nothing when it cannot be read.
 std::string fileMd5Hex(const std::string& path);
+// Whether two hexadecimal digests are the same, in whichever case each is written.
+bool sameMd5Text(const std::string& a, const std::string& b);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,7 @@ enum errorcode {
   EC_TASKINFO_MISMATCH = 3,
   EC_NO_CONTENT_LENGTH = 6,
   EC_OPEN_FILE_FAIL = 7,
+  EC_NOT_ENOUGH_SPACE = 8,  // the disk cannot hold the file
 };
 
 // Stored in the task-info file.
@@ -36,4 +38,8 @@ struct DownloadTask {
   std::atomic<std::int64_t> DownloadedPos{0};
   std::int64_t ContentLength = 0;
   std::atomic<std::int32_t> RequestTimes{0};
+  // Not stored. Attempts in a row that moved nothing, and when the next may start: the
+  // worker sets them after its attempt, the controller reads them once it is back.
+  std::int32_t FailedAttempts = 0;
+  std::chrono::steady_clock::time_point RetryAt{};
 };

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
 #include "download/header_text.h"
 #include "download/libcurl_tool.h"
 #include "log/log.h"
+#include "net/request_policy.h"
+#include "platform/file_system.h"
+#include "platform/positioned_file.h"
 
 namespace {
 
@@ -26,6 +30,8 @@ std::string resolveLocation(const std::string& base, const std::string& location
   return resolved;
 }
 
+bool isProxyRefusal(long connectCode) { return connectCode == 407 || connectCode == 403; }
+
 }  // namespace
 
 CDownloadTaskManager::CDownloadTaskManager(std::string remotePath, std::string localPath, std::string taskInfoPath,
@@ -33,6 +39,7 @@ CDownloadTaskManager::CDownloadTaskManager(std::string remotePath, std::string l
     : taskInfoPath_(std::move(taskInfoPath)),
       RemotePath(std::move(remotePath)),
       LocalPath(std::move(localPath)),
+      sourceUrl_(RemotePath),
       events_(events),
       share_(share),
       timings_(timings) {}
@@ -46,7 +53,12 @@ bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CU
   }
   const auto location = findLocation(header);
   if (!location) return false;
-  RemotePath = resolveLocation(RemotePath, *location);
+  std::string next = resolveLocation(RemotePath, *location);
+  if (!net::redirectAllowed(RemotePath, next)) {
+    LOG(INFO) << " [Error]: " << "a redirect from " << RemotePath << " to " << next << " was refused";
+    return false;
+  }
+  RemotePath = std::move(next);
   return true;
 }
 
@@ -62,13 +74,20 @@ std::int64_t CDownloadTaskManager::getContentLength(CURLcode& code) {
     ++passes;
   }
   std::int64_t length = 0;
-  if (redirected) {
+  validator_.clear();
+  proxyRefused_ = isProxyRefusal(tool.proxyConnectCode());
+  if (proxyRefused_) {
+    LOG(INFO) << " [Error]: " << "the proxy refused the connection: " << tool.proxyConnectCode();
+  } else if (code != CURLE_OK) {
+    // Whatever arrived belongs to no file: an error page of a proxy, a cut-off answer.
+  } else if (redirected) {
     LOG(INFO) << " [Error]: " << "redirected more than " << kMaxProbePasses << " times";
   } else if (httpCode >= 400) {
     // The length of an error page is not the file's: the file is not there.
     LOG(INFO) << " [Error]: " << "the server answered " << httpCode;
   } else {
     length = lengthFromHeaders(header);
+    validator_ = validatorFromHeaders(header);
   }
   LOG(INFO) << " Get Contentlength = " << length;
   return length;
@@ -86,6 +105,7 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
       break;
     }
     results[attempt] = "error:" + std::to_string(static_cast<int>(code));
+    if (proxyRefused_) break;  // asking again would only send the login again
     if (attempt + 1 < kProbeAttempts) std::this_thread::sleep_for(timings_.probeRetryPause);
   }
   if (!eventAction.empty()) {
@@ -97,6 +117,8 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
     LOG(INFO) << " [Error]: " << "Get ContentLength Fail, tried 5 times";
     return EC_NO_CONTENT_LENGTH;
   }
+
+  if (const errorcode fits = checkLength(length); fits != EC_SUCCESS) return fits;
 
   ContentLength = length;
   const std::int64_t count = std::max<std::int64_t>(1, ContentLength / kSegmentSize);
@@ -117,23 +139,79 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
   return EC_SUCCESS;
 }
 
-errorcode CDownloadTaskManager::checkTaskInfo() {
-  CURLcode code = CURLE_OK;
-  if (getContentLength(code) != ContentLength) return EC_SIZE_CHANGED;
+errorcode CDownloadTaskManager::checkLength(std::int64_t length) const {
+  if (expectedSize_ > 0 && length > expectedSize_) {
+    LOG(INFO) << " [Error]: " << "the length " << length << " is beyond the published size " << expectedSize_;
+    return EC_NO_CONTENT_LENGTH;
+  }
+  std::int64_t present = 0;
+  if (!platform::fileSize(LocalPath, present)) present = 0;
+  const auto free = platform::freeDiskSpace(LocalPath);
+  if (free && length > present && static_cast<std::uint64_t>(length - present) > *free) {
+    LOG(INFO) << " [Error]: " << "the disk cannot hold " << length << " bytes, " << *free << " are free";
+    return EC_NOT_ENOUGH_SPACE;
+  }
+  if (length / kSegmentSize >= INT32_MAX) {
+    LOG(INFO) << " [Error]: " << "the length " << length << " is beyond what a download can be";
+    return EC_NO_CONTENT_LENGTH;
+  }
+  return EC_SUCCESS;
+}
+
+bool CDownloadTaskManager::writtenForThisUrl() const {
+  if (!savedSourceUrl_.empty()) return savedSourceUrl_ == sourceUrl_;
+  // A file of an earlier version names only the URL its segments were fetched from.
+  return std::all_of(allTasks_.begin(), allTasks_.end(),
+                     [this](const auto& task) { return task->RemotePath == RemotePath; });
+}
+
+bool CDownloadTaskManager::segmentsFitTheLayout() const {
+  const std::int64_t count = std::max<std::int64_t>(1, ContentLength / kSegmentSize);
+  if (static_cast<std::int64_t>(allTasks_.size()) != count) return false;
   std::int64_t next = 0;
   for (const auto& task : allTasks_) {
-    if (task->StartPos != (static_cast<std::int64_t>(task->TaskId) - 1) * kSegmentSize || task->StartPos != next) {
-      return EC_TASKINFO_MISMATCH;
+    const bool last = task.get() == allTasks_.back().get();
+    const std::int64_t downloaded = task->DownloadedPos;
+    const std::int32_t status = task->TaskStatus;
+    if (task->StartPos != (static_cast<std::int64_t>(task->TaskId) - 1) * kSegmentSize || task->StartPos != next ||
+        task->EndPos != (last ? ContentLength : task->StartPos + kSegmentSize - 1) || downloaded < task->StartPos ||
+        downloaded > task->EndPos || status < TASK_NEW || status > TASK_DISPATCHED ||
+        (status == TASK_FINISHED && downloaded != task->EndPos)) {
+      return false;
     }
     next = task->EndPos + 1;
   }
-  return next == ContentLength + 1 ? EC_SUCCESS : EC_TASKINFO_MISMATCH;
+  return next == ContentLength + 1;
+}
+
+errorcode CDownloadTaskManager::checkTaskInfo() {
+  CURLcode code = CURLE_OK;
+  const std::int64_t length = getContentLength(code);
+  if (length <= 0 || length != ContentLength) return EC_SIZE_CHANGED;
+  if (!validator_.empty() && !savedValidator_.empty() && validator_ != savedValidator_) {
+    LOG(INFO) << " The file changed on the server: " << savedValidator_ << " -> " << validator_;
+    return EC_SIZE_CHANGED;
+  }
+  if (!writtenForThisUrl()) return EC_TASKINFO_MISMATCH;
+  if (checkLength(length) == EC_NO_CONTENT_LENGTH || !segmentsFitTheLayout()) return EC_TASKINFO_MISMATCH;
+  // What the segments count as written must still be on the disk.
+  std::int64_t written = 0;
+  for (const auto& task : allTasks_) {
+    const std::int64_t position = task->DownloadedPos;
+    written = std::max(written, position == task->EndPos ? std::min(task->EndPos + 1, ContentLength) : position);
+  }
+  std::int64_t present = 0;
+  if (!platform::fileSize(LocalPath, present)) present = 0;
+  if (present < written) return EC_TASKINFO_MISMATCH;
+  return EC_SUCCESS;
 }
 
 errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction) {
   if (!taskInfoExists()) return generateDownloadTask(eventAction);
   readTaskInfo();
   if (checkTaskInfo() == EC_SUCCESS) {
+    // The URL given now wins over the one the segments were saved with.
+    for (const auto& task : allTasks_) task->RemotePath = RemotePath;
     LOG(INFO) << " Load tasks from file success!";
     return EC_SUCCESS;
   }
@@ -146,6 +224,8 @@ int CDownloadTaskManager::clearTasks() {
   clearLists();
   ContentLength = 0;
   DownloadTime = 0;
+  savedSourceUrl_.clear();
+  savedValidator_.clear();
   return 1;
 }
 

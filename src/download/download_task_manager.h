@@ -31,11 +31,19 @@ class CDownloadTaskManager : public CTaskManager {
   // code gets the libcurl result of the last pass.
   std::int64_t getContentLength(CURLcode& code);
   // Probe (up to five times) and split. The action names the "GetSize" event; empty sends none.
+  // A length the disk cannot hold, or beyond the expected size, makes no task.
   errorcode generateDownloadTask(const std::string& eventAction);
   // The list of the task-info file when it still fits the remote file, else a new one.
   errorcode loadDownloadTask(const std::string& eventAction);
-  // Whether the reloaded list matches the server's length and the segment layout.
+  // Whether the reloaded list may be resumed: written for this URL and this version of the
+  // file (length, and validator when the server gives one), every segment in the layout
+  // with its values in range, and the output file holding every byte they count as written.
   errorcode checkTaskInfo();
+
+  // The largest length the server may give (the published size); 0: none is known.
+  void setExpectedSize(std::int64_t size) { expectedSize_ = size; }
+  // Whether the last probe was refused by the proxy (its CONNECT answered 407 or 403).
+  bool proxyRefused() const { return proxyRefused_; }
 
   // Both always 1. writeTaskInfo replaces the file atomically; the positions it saves
   // count only bytes whose writes have returned (see PositionedFile), so a process killed
@@ -58,12 +66,23 @@ class CDownloadTaskManager : public CTaskManager {
   // RemotePath when the answer redirects.
   bool probePass(CLibcurlTool& tool, std::string& header, CURLcode& code, long& httpCode);
   std::string taskInfoText() const;
+  bool segmentsFitTheLayout() const;
+  bool writtenForThisUrl() const;
+  errorcode checkLength(std::int64_t length) const;
 
   std::string taskInfoPath_;
   std::string RemotePath;
   std::string LocalPath;
   std::int64_t ContentLength = 0;
   std::int64_t DownloadTime = 0;
+  // The URL this manager was made for, before redirects, and the file's validator as the
+  // last probe saw it; both are kept in the task-info file (elements older readers skip).
+  std::string sourceUrl_;
+  std::string validator_;
+  std::string savedSourceUrl_;
+  std::string savedValidator_;
+  std::int64_t expectedSize_ = 0;
+  bool proxyRefused_ = false;
   EventSink& events_;
   CurlShare* share_;
   DownloadTimings timings_;

@@ -1,11 +1,17 @@
-// CDownloadThread: a worker that transfers its assigned segment into the download's shared
-// output file, one ranged request per run, each run with a CLibcurlTool of its own.
-// Runs on its own thread; the controller assigns the segments.
+// CDownloadThread: a worker that fetches its assigned run of consecutive segments into the
+// download's shared output file with one ranged request, crossing segment boundaries as
+// the bytes arrive. It keeps one CLibcurlTool for its life, so its connection stays open
+// from one run to the next. Runs on its own thread; the controller assigns the runs and
+// may cut a run short while the request streams (see TaskRun).
 #pragma once
 
+#include <memory>
+
 #include "download/download_timings.h"
+#include "download/task_run.h"
 #include "download/thread.h"
 
+class CLibcurlTool;
 class CurlShare;
 namespace platform {
 class PositionedFile;
@@ -13,17 +19,37 @@ class PositionedFile;
 
 class CDownloadThread : public CThread {
  public:
-  CDownloadThread(std::mutex* writeMutex, WakeEvent* finished, platform::PositionedFile* output, CurlShare* share,
+  CDownloadThread(std::mutex* writeMutex, WakeEvent* finished, platform::PositionedFile* output,
+                  std::atomic<std::int64_t>* writeErrors, const std::atomic<bool>* abort, CurlShare* share,
                   const DownloadTimings& timings);
   ~CDownloadThread() override;
 
+  // Controller: the next run, before it wakes the worker with assignTask(first segment).
+  void setRun(const std::vector<std::unique_ptr<DownloadTask>>* segments, std::int32_t first, std::int32_t last);
+  // Controller, under the write mutex: the segments of the run the request has not reached
+  // yet, beyond the one it writes; 0 once the request has ended.
+  std::int32_t segmentsAhead() const;
+  // Controller, under the write mutex: keeps the first half of what is ahead and returns
+  // the index of the first segment given up (the tail runs to the old last); -1 when fewer
+  // than two segments are left.
+  std::int32_t cutRunInHalf();
+  // Controller, under the write mutex: the last segment of the run.
+  std::int32_t runLast() const { return run_.last; }
+
  protected:
-  // A segment already complete turns finished; otherwise one transfer attempt, after which
-  // it is tried whatever the outcome.
+  // Complete segments at the front turn finished; the rest are fetched with one request,
+  // after which the complete ones are finished and the others tried. The request counts
+  // on the segment it started at, which waits before the next try when it moved nothing.
   int run() override;
 
  private:
+  void settleRun(std::int32_t requestStart, std::int64_t startPosition, bool requested);
+
   platform::PositionedFile* output_;
+  std::atomic<std::int64_t>* writeErrors_;
+  const std::atomic<bool>* abort_;
   CurlShare* share_;
   DownloadTimings timings_;
+  std::unique_ptr<CLibcurlTool> tool_;
+  TaskRun run_;
 };

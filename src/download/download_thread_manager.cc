@@ -13,9 +13,40 @@ CDownloadThreadManager::~CDownloadThreadManager() {
 int CDownloadThreadManager::createThreads(int count) {
   if (!output_.openForUpdate(outputPath_)) return 0;
   for (int i = 0; i < count; ++i) {
-    auto worker = std::make_unique<CDownloadThread>(&writeMutex_, &workFinished_, &output_, share_, timings_);
+    auto worker = std::make_unique<CDownloadThread>(&writeMutex_, &workFinished_, &output_, &writeErrors_, &abort_,
+                                                   share_, timings_);
     worker->start();
     idleThreads_.push_back(std::move(worker));
   }
   return count;
+}
+
+// Every worker of this pool is made by createThreads above.
+CDownloadThread& CDownloadThreadManager::downloadWorker(const std::unique_ptr<CThread>& worker) {
+  return static_cast<CDownloadThread&>(*worker);
+}
+
+int CDownloadThreadManager::assignRunToIdleThread(const std::vector<std::unique_ptr<DownloadTask>>& segments,
+                                                  RunBounds run) {
+  if (idleThreads_.empty()) return 0;
+  downloadWorker(idleThreads_.back()).setRun(&segments, run.first, run.last);
+  return assignTaskToIdleThread(segments[static_cast<std::size_t>(run.first)].get());
+}
+
+std::optional<RunBounds> CDownloadThreadManager::splitLargestRun() {
+  std::lock_guard lock(writeMutex_);
+  CDownloadThread* largest = nullptr;
+  std::int32_t most = 1;
+  for (const auto& worker : busyThreads_) {
+    CDownloadThread& candidate = downloadWorker(worker);
+    if (const std::int32_t ahead = candidate.segmentsAhead(); ahead > most) {
+      most = ahead;
+      largest = &candidate;
+    }
+  }
+  if (largest == nullptr) return std::nullopt;
+  const std::int32_t last = largest->runLast();
+  const std::int32_t tailFirst = largest->cutRunInHalf();
+  if (tailFirst < 0) return std::nullopt;
+  return RunBounds{tailFirst, last};
 }

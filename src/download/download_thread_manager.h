@@ -2,13 +2,20 @@
 // The file is opened by createThreads and closed when the pool goes. Controller thread only.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "download/download_timings.h"
+#include "download/task_run.h"
 #include "download/thread_manager.h"
 #include "platform/positioned_file.h"
 
 class CurlShare;
+class CDownloadThread;
 
 class CDownloadThreadManager : public CThreadManager {
  public:
@@ -19,9 +26,26 @@ class CDownloadThreadManager : public CThreadManager {
   // 0 when the file cannot be opened.
   int createThreads(int count) override;
 
+  // The last idle worker takes the run and turns busy; 0 when none is idle.
+  int assignRunToIdleThread(const std::vector<std::unique_ptr<DownloadTask>>& segments, RunBounds run);
+  // Cuts the busy run with the most segments ahead of its request in half and returns the
+  // tail it gave up; none when no run has two segments ahead.
+  std::optional<RunBounds> splitLargestRun();
+  // Ends every request in flight at once; the download is stopping.
+  void abortTransfers() { abort_ = true; }
+
+  // Whether a write into the output file failed for lack of space.
+  bool outOfSpace() const { return output_.outOfSpace(); }
+  // Writes into the output file that failed, in every worker.
+  std::int64_t writeErrors() const { return writeErrors_; }
+
  private:
+  static CDownloadThread& downloadWorker(const std::unique_ptr<CThread>& worker);
+
   std::string outputPath_;
   platform::PositionedFile output_;
+  std::atomic<std::int64_t> writeErrors_{0};
+  std::atomic<bool> abort_{false};
   CurlShare* share_;
   DownloadTimings timings_;
 };

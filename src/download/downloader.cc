@@ -1,6 +1,7 @@
 #include "download/downloader.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 
 #include "download/tick_count.h"
@@ -9,6 +10,11 @@
 namespace {
 
 constexpr auto kPassPause = std::chrono::milliseconds(1);
+// While transfers run, once the first progress is saved: a worker that finishes wakes the
+// controller at once, so the pause only paces the snapshot, the later saves and the retry
+// times, and costs little CPU on long runs. Until then passes come every kPassPause, so
+// that the first save follows the first bytes.
+constexpr auto kRunningPassPause = std::chrono::milliseconds(20);
 constexpr auto kCompletionPause = std::chrono::milliseconds(100);
 
 }  // namespace
@@ -96,6 +102,7 @@ int CDownloader::downloaderThread(CDownloader* self) {
         if (self->currentInfo().percent / 10 > saveStep) {
           saveStep += 1;
           self->saveTaskInfo();
+          self->progressSaved_ = true;
         }
         self->dispatchPass();
         break;
@@ -114,18 +121,46 @@ void CDownloader::dispatchPass() {
     LOG(INFO) << " Download will stop";
     return;
   }
+  if (pool_.outOfSpace()) {
+    // Every further write would fail as well.
+    std::int32_t running = DOWNLOAD_RUN;
+    state_.compare_exchange_strong(running, DOWNLOAD_STOP);
+    return;
+  }
   started_ = true;
   pool_.reclaimIdleThreads();
   taskManager_.requeueTriedTasks();
   updateDownloadInfo();
-  while (taskManager_.hasWaitingTasks() && pool_.hasIdleThreads()) {
-    pool_.assignTaskToIdleThread(taskManager_.popWaitingTask());
-  }
+  handOutRuns();
   // A worker finishing ends the pause early.
-  pool_.workFinished().waitFor(kPassPause);
+  pool_.workFinished().waitFor(progressSaved_ ? kRunningPassPause : kPassPause);
+  // The next pass decides on saving from a snapshot that is not a pause old.
+  updateDownloadInfo();
+}
+
+void CDownloader::handOutRuns() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto& segments = taskManager_.allTasks();
+  // The waiting segments shared out over the workers idle now, in runs of about equal
+  // length. The one that takes the last segment alone is soon back for the rest.
+  const std::int32_t sharers = std::max<std::int32_t>(1, pool_.idleThreadCount());
+  const std::int32_t waiting = taskManager_.readyWaitingCount(now);
+  const std::int32_t runLength = std::max<std::int32_t>(1, (waiting + sharers - 1) / sharers);
+  while (pool_.hasIdleThreads()) {
+    const auto run = taskManager_.popReadyRun(now, runLength);
+    if (!run) break;
+    pool_.assignRunToIdleThread(segments, *run);
+  }
+  // Nothing may go now: an idle worker takes the second half of the longest run.
+  while (pool_.hasIdleThreads()) {
+    const auto tail = pool_.splitLargestRun();
+    if (!tail) break;
+    pool_.assignRunToIdleThread(segments, *tail);
+  }
 }
 
 void CDownloader::stopPhase() {
+  pool_.abortTransfers();
   while (pool_.hasBusyThreads()) {
     pool_.reclaimIdleThreads();
     taskManager_.requeueTriedTasks();
@@ -135,6 +170,9 @@ void CDownloader::stopPhase() {
   if (!taskManager_.allTasksFinished()) {
     LOG(INFO) << " Stopping Download," << "Mission Failed";
     saveTaskInfo();
+  }
+  if (const std::int64_t failed = pool_.writeErrors(); failed > 1) {
+    LOG(INFO) << " Write Error repeated " << failed << " times";
   }
   pool_.stopIdleThreads();
   updateDownloadInfo();

@@ -3,6 +3,30 @@
 // saves the task-info file and shuts the pool down when the download is complete or a
 // stop is asked for. The driver's thread calls the public operations; the controller
 // thread alone touches the lists after downloadInit.
+//
+// How the bytes flow. The file is cut into 1 MiB segments (DownloadTask), the unit of
+// progress, resume and retry, as the task-info file stores them. A worker does not ask
+// for one segment per request: it gets a run of consecutive waiting segments and fetches
+// them with one ranged request, from the first one's DownloadedPos to the last one's
+// EndPos, so a connection streams without a round trip per MiB. The write callback writes
+// under the write mutex at the current segment's DownloadedPos and steps to the next
+// segment when one is complete, so every segment's DownloadedPos, the progress and the
+// task-info file mean what they meant with one request per segment.
+// - Hand-out: the file's last segment goes out alone first (the file then reaches its
+//   full length early, which a resume relies on); the other ready waiting segments are
+//   cut into runs of about (waiting / idle workers) each. A run's segments after its
+//   first are untouched, a complete segment goes alone.
+// - Stealing: when nothing may go and a worker is idle, the controller halves the run
+//   with the most segments ahead of its request (at a segment boundary, under the write
+//   mutex); the owner's callback stops at the new end, which ends its request, and the
+//   idle worker takes the tail. Runs with fewer than two segments ahead are left alone.
+// - After a request the worker marks its complete segments finished and the others tried
+//   (the controller puts them back in the waiting list); the request counts once, on the
+//   segment it started at, which also carries the retry pause when the request moved
+//   nothing. So TotalRequestTimes and the CDN rule still count HTTP requests.
+// - A request ends on silence (no byte for the request time limit), never for its length,
+//   and at once when the download stops. Each worker keeps its libcurl handle for its
+//   life; connections, TLS sessions and names are shared by the pool.
 #pragma once
 
 #include <atomic>
@@ -53,11 +77,17 @@ class CDownloader {
   bool started() const { return started_; }
   std::int64_t contentLength() const { return taskManager_.contentLength(); }
   std::int32_t tasksCount() const { return taskManager_.tasksCount(); }
+  // Whether a write failed for lack of space: the download cannot go on.
+  bool outOfSpace() const { return pool_.outOfSpace(); }
+  // The published size, which the server's length may not pass; before downloadInit.
+  void setExpectedSize(std::int64_t size) { taskManager_.setExpectedSize(size); }
+  bool proxyRefused() const { return taskManager_.proxyRefused(); }
   const CDownloadTaskManager& taskManager() const { return taskManager_; }
 
  private:
   static int downloaderThread(CDownloader* downloader);
   void dispatchPass();
+  void handOutRuns();
   void stopPhase();
   void saveTaskInfo();
 
@@ -67,6 +97,7 @@ class CDownloader {
   int threadCount_;
   std::atomic<std::int32_t> state_{DOWNLOAD_IDLE};
   std::atomic<bool> started_{false};
+  bool progressSaved_ = false;  // controller thread only
   mutable std::mutex infoMutex_;
   DownloadInfo info_;
   CurlShare share_;  // outlives the task manager's and the workers' handles

@@ -1,5 +1,6 @@
 #include "download/header_text.h"
 
+#include <cctype>
 #include <limits>
 
 namespace {
@@ -30,24 +31,106 @@ std::int64_t parseLeadingInt64(std::string_view text) {
   return negative ? -value : value;
 }
 
+namespace {
+
+bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool startsWith(std::string_view text, std::size_t at, std::string_view prefix) {
+  return text.compare(at, prefix.size(), prefix) == 0;
+}
+
+std::string_view lastBlock(std::string_view headers) {
+  const auto blocks = responseBlocks(headers);
+  return blocks.empty() ? headers : blocks.back();
+}
+
+}  // namespace
+
+std::vector<std::string_view> responseBlocks(std::string_view headers) {
+  std::vector<std::size_t> starts;
+  for (std::size_t line = 0; line < headers.size();) {
+    if (startsWith(headers, line, "HTTP/")) starts.push_back(line);
+    const std::size_t end = headers.find('\n', line);
+    if (end == std::string_view::npos) break;
+    line = end + 1;
+  }
+  std::vector<std::string_view> blocks;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : headers.size();
+    blocks.push_back(headers.substr(starts[i], end - starts[i]));
+  }
+  return blocks;
+}
+
+int responseStatus(std::string_view block) {
+  if (!startsWith(block, 0, "HTTP/")) return 0;
+  const std::size_t blank = block.find(' ');
+  const std::size_t lineEnd = block.find('\n');
+  if (blank == std::string_view::npos || blank > lineEnd) return 0;
+  return static_cast<int>(parseLeadingInt64(block.substr(blank + 1, 3)));
+}
+
+std::optional<std::string_view> headerValue(std::string_view block, std::string_view name) {
+  for (std::size_t line = 0; line < block.size();) {
+    std::size_t end = block.find('\n', line);
+    if (end == std::string_view::npos) end = block.size();
+    std::string_view text = block.substr(line, end - line);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const std::size_t colon = text.find(':');
+    if (colon != std::string_view::npos && sameTextIgnoringCase(text.substr(0, colon), name)) {
+      std::string_view value = text.substr(colon + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      return value;
+    }
+    line = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<ContentRange> parseContentRange(std::string_view value) {
+  if (const std::size_t colon = value.find(':'); colon != std::string_view::npos) value = value.substr(colon + 1);
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  if (!sameTextIgnoringCase(value.substr(0, 6), "bytes ")) return std::nullopt;
+  value.remove_prefix(6);
+  const std::size_t slash = value.rfind('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  ContentRange range;
+  if (value.front() >= '0' && value.front() <= '9') range.first = parseLeadingInt64(value);
+  const std::string_view total = value.substr(slash + 1);
+  if (!total.empty() && total.front() >= '0' && total.front() <= '9') range.total = parseLeadingInt64(total);
+  return range;
+}
+
 std::int64_t lengthFromHeaders(std::string_view headers) {
-  constexpr std::string_view kRange = "Content-Range:";
-  constexpr std::string_view kLength = "Content-Length:";
-  if (const std::size_t range = headers.find(kRange); range != std::string_view::npos) {
-    const std::size_t slash = headers.find('/', range + kRange.size());
-    return slash == std::string_view::npos ? 0 : parseLeadingInt64(headers.substr(slash + 1));
+  const std::string_view block = lastBlock(headers);
+  if (const auto range = headerValue(block, "Content-Range")) {
+    const auto parsed = parseContentRange(*range);
+    return parsed && parsed->total > 0 ? parsed->total : 0;
   }
-  if (const std::size_t length = headers.find(kLength); length != std::string_view::npos) {
-    return parseLeadingInt64(headers.substr(length + kLength.size()));
-  }
+  if (const auto length = headerValue(block, "Content-Length")) return parseLeadingInt64(*length);
   return 0;
 }
 
 std::optional<std::string> findLocation(std::string_view headers) {
-  constexpr std::string_view kName = "Location:";
-  const std::size_t at = headers.find(kName);
-  if (at == std::string_view::npos) return std::nullopt;
-  return std::string(restOfLine(headers, at + kName.size() + 1));
+  for (const std::string_view block : responseBlocks(headers)) {
+    const int status = responseStatus(block);
+    if (status < 300 || status > 399) continue;
+    if (const auto location = headerValue(block, "Location")) return std::string(*location);
+  }
+  return std::nullopt;
+}
+
+std::string validatorFromHeaders(std::string_view headers) {
+  const std::string_view block = lastBlock(headers);
+  if (const auto etag = headerValue(block, "ETag"); etag && !etag->empty()) return std::string(*etag);
+  if (const auto modified = headerValue(block, "Last-Modified")) return std::string(*modified);
+  return {};
 }
 
 std::optional<CdnCacheStatus> findCdnCacheStatus(std::string_view headers) {

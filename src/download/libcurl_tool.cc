@@ -6,6 +6,8 @@
 #include "download/curl_share.h"
 #include "download/header_text.h"
 #include "log/log.h"
+#include "platform/tls_roots.h"
+#include "net/request_policy.h"
 #include "settings/settings.h"
 
 namespace {
@@ -24,8 +26,14 @@ struct HeaderListDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
+// Texts fetched here (documents, pages, headers) are small: a runaway answer ends the transfer
+// instead of taking the installer's memory.
+constexpr std::size_t kMaxTextBytes = 4 * 1024 * 1024;
+
 std::size_t appendText(char* data, std::size_t size, std::size_t count, void* text) {
-  static_cast<std::string*>(text)->append(data, size * count);
+  auto* sink = static_cast<std::string*>(text);
+  if (sink->size() + size * count > kMaxTextBytes) return 0;
+  sink->append(data, size * count);
   return size * count;
 }
 
@@ -38,6 +46,11 @@ void cutTo(std::string& text, std::size_t bufferSize) {
 // (the last segment's EndPos is the length itself).
 std::int64_t lastWritableOffset(const DownloadTask& task) {
   return std::min(task.EndPos, task.ContentLength - 1);
+}
+
+// Whole seconds of silence that end a ranged request (libcurl counts in seconds).
+long silenceLimitSeconds(const DownloadTimings& timings) {
+  return std::max<long>(1, static_cast<long>((timings.requestTimeout.count() + 999) / 1000));
 }
 
 }  // namespace
@@ -58,7 +71,7 @@ CURLcode CLibcurlTool::applyTlsVerification(CURL* handle, const std::optional<st
   const CURLcode result = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   if (result != CURLE_OK) return result;
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string roots = caFile ? *caFile : settings::value(settings::Setting::TlsCaFile);
+  const std::string roots = caFile ? *caFile : platform::tlsRootsFile();
   if (!roots.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, roots.c_str());
   return CURLE_OK;
 }
@@ -84,59 +97,128 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CLibcurlTool::downloadFunc);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, target);
   curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
-  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &contentLength);
-  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.requestTimeout.count()));
+  ExpectedRange expected{from, contentLength};
+  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &expected);
+  curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
+  // A run may stream for minutes: no limit on the whole request, only on silence.
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, 0L);
+  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, silenceLimitSeconds(timings_));
   curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
-  if (const CURLcode tls = applyTlsVerification(handle_, std::nullopt); tls != CURLE_OK) {
-    figureError(tls);
-    return tls;
-  }
-  const CURLcode result = curl_easy_perform(handle_);
+  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CLibcurlTool::transferProgress);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, target);
+  CURLcode result = applyTlsVerification(handle_, std::nullopt);
+  net::applyRequestPolicy(handle_, url);
+  if (result == CURLE_OK) result = curl_easy_perform(handle_);
+  // The other operations of this handle neither watch a target nor the silence.
+  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, nullptr);
+  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, 0L);
   if (result != CURLE_OK) figureError(result);
   return result;
 }
 
 std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t count, void* opaque) {
   auto* target = static_cast<TransferTarget*>(opaque);
-  DownloadTask& task = *target->task;
   const std::size_t received = size * count;
-  std::size_t written = 0;
+  std::size_t consumed = 0;
+  bool writeFailed = false;
+  bool runEnded = false;
   {
     std::lock_guard lock(*target->writeMutex);
-    const std::int64_t lastByte = lastWritableOffset(task);
-    const std::int64_t room = std::max<std::int64_t>(0, lastByte - target->position + 1);
-    const std::size_t wanted = std::min<std::size_t>(received, static_cast<std::size_t>(room));
-    written = target->file->writeAt(target->position, data, wanted);
-    target->position += static_cast<std::int64_t>(written);
-    // DownloadedPos says how far the segment is written; EndPos only once its last byte
-    // is. A non-last segment that stops just before its last byte stays one short, so the
-    // next request fetches that byte instead of the segment passing as complete.
-    if (target->position > lastByte) task.DownloadedPos = task.EndPos;
-    else if (target->position == task.EndPos) task.DownloadedPos = task.EndPos - 1;
-    else task.DownloadedPos = target->position;
+    while (consumed < received && !writeFailed) {
+      DownloadTask& task = *target->task;
+      const std::int64_t lastByte = lastWritableOffset(task);
+      const std::int64_t room = lastByte - target->position + 1;
+      if (room <= 0) {
+        if (!advanceRun(*target)) {
+          runEnded = target->run != nullptr && target->run->cutShort;
+          break;
+        }
+        continue;
+      }
+      const std::size_t wanted = std::min<std::size_t>(received - consumed, static_cast<std::size_t>(room));
+      const std::size_t written = target->file->writeAt(target->position, data + consumed, wanted);
+      writeFailed = written != wanted;
+      consumed += written;
+      target->position += static_cast<std::int64_t>(written);
+      // DownloadedPos says how far the segment is written; EndPos only once its last byte
+      // is. A non-last segment that stops just before its last byte stays one short, so the
+      // next request fetches that byte instead of the segment passing as complete.
+      if (target->position > lastByte) task.DownloadedPos = task.EndPos;
+      else if (target->position == task.EndPos) task.DownloadedPos = task.EndPos - 1;
+      else task.DownloadedPos = target->position;
+    }
   }
-  if (written != received) {
+  // A failing disk fails every write after the first: one line, the rest only counted.
+  const bool repeated = writeFailed && target->writeErrors != nullptr && target->writeErrors->fetch_add(1) > 0;
+  if (consumed != received && !repeated && !runEnded) {
+    const DownloadTask& task = *target->task;
     LOG(INFO) << " Thread: " << task.TaskId << " Write Error. Task id：" << task.TaskId
-              << " Download to:" << task.DownloadedPos.load() << " Receive:" << received << " Write:" << written
+              << " Download to:" << task.DownloadedPos.load() << " Receive:" << received << " Write:" << consumed
               << " Task EndPos:" << task.EndPos;
   }
-  return written;
+  return consumed;
 }
 
-std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedLength) {
+bool CLibcurlTool::advanceRun(TransferTarget& target) {
+  TaskRun* run = target.run;
+  if (run == nullptr || run->current >= run->last) return false;
+  DownloadTask& next = run->segment(run->current + 1);
+  // Only a segment that starts where the bytes go on continues the stream.
+  if (next.DownloadedPos != target.position || next.StartPos != target.position) return false;
+  ++run->current;
+  target.task = &next;
+  return true;
+}
+
+int CLibcurlTool::transferProgress(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* target = static_cast<const TransferTarget*>(opaque);
+  return target->abort != nullptr && target->abort->load() ? 1 : 0;
+}
+
+std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedRange) {
   const std::size_t length = size * count;
-  if (line == nullptr || expectedLength == nullptr) return length;
+  if (line == nullptr || expectedRange == nullptr) return length;
+  auto& expected = *static_cast<ExpectedRange*>(expectedRange);
   const std::string text(line, length);
-  if (text.find("Content-Range") == std::string::npos) return length;
-  const std::size_t slash = text.rfind('/');
-  if (slash == std::string::npos) {
+  if (const int status = responseStatus(text); status != 0) {
+    expected.status = status;
+    expected.rangeNamed = false;
+  }
+  if (expected.status == 200 && expected.from > 0) {
+    LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was ignored: " << text;
+    return 0;
+  }
+  // The blank line ends a header block: a partial answer that never said which bytes it
+  // carries cannot be placed in the file, nor can any other success for a later range.
+  if (text == "\r\n" || text == "\n") {
+    const bool success = expected.status >= 200 && expected.status < 300;
+    if (success && !expected.rangeNamed && (expected.status == 206 || expected.from > 0)) {
+      LOG(INFO) << " HeaderCallback error2: a " << expected.status << " answer without Content-Range";
+      return 0;
+    }
+    return length;
+  }
+  const auto value = headerValue(text, "Content-Range");
+  if (!value) return length;
+  expected.rangeNamed = true;
+  const auto range = parseContentRange(*value);
+  if (!range || value->find('/') == std::string_view::npos) {
     LOG(INFO) << " HeaderCallback error2: " << text;
     return 0;
   }
-  const std::int64_t expected = *static_cast<std::int64_t*>(expectedLength);
-  if (parseLeadingInt64(std::string_view(text).substr(slash + 1)) == expected) return length;
-  LOG(INFO) << " HeaderCallback error1: " << expected << " != " << text;
-  return 0;
+  if (range->total != expected.contentLength) {
+    LOG(INFO) << " HeaderCallback error1: " << expected.contentLength << " != " << text;
+    return 0;
+  }
+  if (range->first != expected.from) {
+    LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was answered with: " << text;
+    return 0;
+  }
+  return length;
 }
 
 CURLcode CLibcurlTool::prepareTextFetch(const std::string& url, std::string* sink) {
@@ -147,6 +229,7 @@ CURLcode CLibcurlTool::prepareTextFetch(const std::string& url, std::string* sin
   curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &appendText);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, sink);
+  net::applyRequestPolicy(handle_, url);
   return applyTlsVerification(handle_, std::nullopt);
 }
 
@@ -192,6 +275,9 @@ CURLcode CLibcurlTool::getUrlContent(const std::string& url, std::string& text, 
   if (handle_ == nullptr) return CURLE_FAILED_INIT;
   curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
+  // A server that accepts and never answers must not hold the run (and the configuration).
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.pageTimeout.count()));
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
   CURLcode result = prepareTextFetch(url, &text);
   if (result == CURLE_OK) result = curl_easy_perform(handle_);
   if (result != CURLE_OK && logErrors) figureError(result);
@@ -210,6 +296,7 @@ CURLcode CLibcurlTool::postData(const std::string& url, const std::string& body,
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   applyTlsVerification(handle, caFile);
+  net::applyRequestPolicy(handle, url);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kPostConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
   const CURLcode result = curl_easy_perform(handle);
@@ -221,6 +308,12 @@ long CLibcurlTool::newConnections() const {
   long count = 0;
   if (handle_ != nullptr) curl_easy_getinfo(handle_, CURLINFO_NUM_CONNECTS, &count);
   return count;
+}
+
+long CLibcurlTool::proxyConnectCode() const {
+  long code = 0;
+  if (handle_ != nullptr) curl_easy_getinfo(handle_, CURLINFO_HTTP_CONNECTCODE, &code);
+  return code;
 }
 
 int CLibcurlTool::figureError(CURLcode code) {

@@ -16,9 +16,20 @@
 
 class CurlShare;
 
+// What the answer to a ranged request must match: the first byte asked for and the
+// file's length. A 200 answer starts at byte 0, so it fits only a range that starts there.
+struct ExpectedRange {
+  std::int64_t from = 0;
+  std::int64_t contentLength = 0;
+  // The answer being read: its status and whether it named its range.
+  int status = 0;
+  bool rangeNamed = false;
+};
+
 class CLibcurlTool {
  public:
-  static constexpr std::size_t kHeaderBufferSize = 2000;
+  // Room for the header blocks of a redirect chain; a normal block never comes near it.
+  static constexpr std::size_t kHeaderBufferSize = 65536;
   static constexpr const char* kUserAgentHeader =
       "User-Agent:Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
       "Chrome/62.0.3202.75 Safari/537.36";
@@ -30,15 +41,20 @@ class CLibcurlTool {
   ~CLibcurlTool();
 
   // Requests bytes from..to (inclusive; servers clamp an end past the file) and writes
-  // them into the target's segment. Synchronous; at most the request time limit.
+  // them into the target's segment, and on into the next ones of its run. Synchronous;
+  // ends when the range is through, the run was cut short, the target's abort flag is
+  // raised, or nothing arrived for the request time limit.
   CURLcode httpDownloadContent(const std::string& url, std::int64_t from, std::int64_t to,
                                std::int64_t contentLength, TransferTarget* target);
-  // libcurl's body and header callbacks of httpDownloadContent.
+  // libcurl's body and header callbacks of httpDownloadContent. The body callback writes
+  // under the target's write mutex and stops at the run's last segment.
   static std::size_t downloadFunc(char* data, std::size_t size, std::size_t count, void* target);
-  static std::size_t HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedLength);
+  // Refuses (0) an answer whose range starts elsewhere or whose total differs, and a whole
+  // file sent for a range that starts later.
+  static std::size_t HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedRange);
 
-  // The header blocks of every response of the redirect chain, cut to 1999 bytes, and the
-  // status of the last response.
+  // The header blocks of every response of the redirect chain, cut to fit
+  // kHeaderBufferSize, and the status of the last response.
   CURLcode getHttpHeader(const std::string& url, std::string& header, long& httpCode);
   // The body, cut to bufferSize - 1 bytes.
   CURLcode getPageContent(const std::string& url, std::string& page, std::size_t bufferSize);
@@ -50,6 +66,8 @@ class CLibcurlTool {
 
   // Connections the last operation had to open (0 when it reused one).
   long newConnections() const;
+  // The proxy's answer to the last operation's CONNECT; 0 without a tunnel.
+  long proxyConnectCode() const;
 
   // Logs the text of a libcurl result; always 1.
   static int figureError(CURLcode code);
@@ -58,6 +76,10 @@ class CLibcurlTool {
   // TLS verification against the configured roots; the result of the VERIFYPEER option.
   static CURLcode applyTlsVerification(CURL* handle, const std::optional<std::string>& caFile);
   CURLcode prepareTextFetch(const std::string& url, std::string* sink);
+  // Moves the target to the next segment of its run, when it continues the stream.
+  static bool advanceRun(TransferTarget& target);
+  // libcurl's progress callback of httpDownloadContent: non-zero ends the request.
+  static int transferProgress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   CURL* handle_;
   DownloadTimings timings_;

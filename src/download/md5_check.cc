@@ -1,20 +1,25 @@
 // The MD5 check of a downloaded file and its verification record.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "download/download_impl.h"
 #include "log/log.h"
 #include "platform/file_md5.h"
+#include "platform/positioned_file.h"
 
 std::string fileMd5Hex(const std::string& path) { return platform::fileMd5Hex(path); }
+
+bool sameMd5Text(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
 
 int CDownLoadImpl::checkMD5(const std::string& filePath, const std::string& md5, const std::string& md5Extra,
                             const std::string& version) {
   const std::string digest = fileMd5Hex(filePath);
   LOG(INFO) << " MD5 of file " << filePath << " is " << digest;
-  if (std::FILE* record = std::fopen((filePath + ".db").c_str(), "wb")) {
-    const std::string line = version + "###" + digest;
-    std::fwrite(line.data(), 1, line.size(), record);
-    std::fclose(record);
-  }
-  return digest == md5 || digest == md5Extra ? 1 : 0;
+  platform::replaceFileAtomically(filePath + ".db", version + "###" + digest);
+  return sameMd5Text(digest, md5) || sameMd5Text(digest, md5Extra) ? 1 : 0;
 }

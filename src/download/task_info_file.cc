@@ -80,6 +80,8 @@ int CDownloadTaskManager::readTaskInfo() {
     if (name == "TasksCount") readNumber(child, TasksCount);
     else if (name == "ContentLength") readNumber(child, ContentLength);
     else if (name == "DownloadTime") readNumber(child, DownloadTime);
+    else if (name == "SourceUrl") savedSourceUrl_ = textOf(child);
+    else if (name == "Validator") savedValidator_ = textOf(child);
     else if (name == "Task") {
       auto task = readTask(child);
       if (task->ContentLength == 0) task->ContentLength = ContentLength;
@@ -96,6 +98,9 @@ std::string CDownloadTaskManager::taskInfoText() const {
   addNumber(document, root, "TasksCount", TasksCount);
   addNumber(document, root, "ContentLength", ContentLength);
   addNumber(document, root, "DownloadTime", DownloadTime);
+  // Elements an earlier version skips when it reads the file.
+  addText(document, root, "SourceUrl", sourceUrl_);
+  if (!validator_.empty()) addText(document, root, "Validator", validator_);
   for (const auto& task : allTasks_) {
     XMLElement* element = document.NewElement("Task");
     root->InsertEndChild(element);

@@ -18,6 +18,59 @@ DownloadTask* CTaskManager::popWaitingTask() {
   return task;
 }
 
+DownloadTask* CTaskManager::popReadyWaitingTask(std::chrono::steady_clock::time_point now) {
+  const auto ready = std::find_if(waitingTasks_.rbegin(), waitingTasks_.rend(),
+                                  [now](const DownloadTask* task) { return task->RetryAt <= now; });
+  if (ready == waitingTasks_.rend()) return nullptr;
+  DownloadTask* task = *ready;
+  waitingTasks_.erase(std::next(ready).base());
+  task->TaskStatus = TASK_DISPATCHED;
+  activeTasks_.push_back(task);
+  return task;
+}
+
+std::int32_t CTaskManager::readyWaitingCount(std::chrono::steady_clock::time_point now) const {
+  return static_cast<std::int32_t>(std::count_if(waitingTasks_.begin(), waitingTasks_.end(),
+                                                 [now](const DownloadTask* task) { return task->RetryAt <= now; }));
+}
+
+std::optional<RunBounds> CTaskManager::popReadyRun(std::chrono::steady_clock::time_point now, std::int32_t most) {
+  const auto count = static_cast<std::int32_t>(allTasks_.size());
+  std::vector<char> ready(allTasks_.size(), 0);
+  for (const DownloadTask* task : waitingTasks_) {
+    const std::int32_t index = task->TaskId - 1;
+    if (task->RetryAt <= now && index >= 0 && index < count && allTasks_[index].get() == task) ready[index] = 1;
+  }
+  auto isComplete = [](const DownloadTask& task) { return task.DownloadedPos == task.EndPos; };
+  RunBounds run;
+  if (count > 0 && ready[count - 1]) {
+    run = {count - 1, count - 1};
+  } else {
+    const auto found = std::find(ready.begin(), ready.end(), 1);
+    if (found == ready.end()) return std::nullopt;
+    run.first = run.last = static_cast<std::int32_t>(found - ready.begin());
+    if (!isComplete(*allTasks_[run.first])) {
+      while (run.last + 1 < count && run.last - run.first + 1 < most && ready[run.last + 1]) {
+        const DownloadTask& next = *allTasks_[run.last + 1];
+        if (next.DownloadedPos != next.StartPos || isComplete(next)) break;
+        ++run.last;
+      }
+    }
+  }
+  waitingTasks_.erase(std::remove_if(waitingTasks_.begin(), waitingTasks_.end(),
+                                     [&](const DownloadTask* task) {
+                                       const std::int32_t index = task->TaskId - 1;
+                                       return index >= run.first && index <= run.last &&
+                                              allTasks_[index].get() == task;
+                                     }),
+                      waitingTasks_.end());
+  for (std::int32_t index = run.first; index <= run.last; ++index) {
+    allTasks_[index]->TaskStatus = TASK_DISPATCHED;
+    activeTasks_.push_back(allTasks_[index].get());
+  }
+  return run;
+}
+
 int CTaskManager::pushWaitingTask(DownloadTask* task) {
   if (task == nullptr) return 0;
   waitingTasks_.push_back(task);

@@ -4,11 +4,14 @@
 // The controller thread alone uses the lists once the download has started.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "download/download_task.h"
+#include "download/task_run.h"
 
 class CTaskManager {
  public:
@@ -23,6 +26,17 @@ class CTaskManager {
 
   // The last waiting task, now dispatched and active; null when none waits.
   virtual DownloadTask* popWaitingTask();
+  // The last waiting task whose retry time has come, dispatched as popWaitingTask does;
+  // null when none may go yet.
+  DownloadTask* popReadyWaitingTask(std::chrono::steady_clock::time_point now);
+  // The next run of ready waiting segments, dispatched and active: the file's last segment
+  // alone while it waits (the file then reaches its full length early, which a resume
+  // relies on); else from the first ready segment on, at most `most` consecutive ones,
+  // each after the first untouched so far. A complete segment goes alone. None when
+  // nothing may go yet. Needs the segments in file order (as the task-info check ensures).
+  std::optional<RunBounds> popReadyRun(std::chrono::steady_clock::time_point now, std::int32_t most);
+  // Waiting segments whose retry time has come.
+  std::int32_t readyWaitingCount(std::chrono::steady_clock::time_point now) const;
   virtual int pushWaitingTask(DownloadTask* task);
   virtual int pushActiveTask(DownloadTask* task);
 

@@ -2,6 +2,7 @@
 // mutex they share. Only the controller thread calls it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -28,6 +29,7 @@ class CThreadManager {
   int stopIdleThreads();
   bool hasBusyThreads() const { return !busyThreads_.empty(); }
   bool hasIdleThreads() const { return !idleThreads_.empty(); }
+  std::int32_t idleThreadCount() const { return static_cast<std::int32_t>(idleThreads_.size()); }
 
   // Set each time a worker finishes a run: the controller waits on it between passes.
   WakeEvent& workFinished() { return workFinished_; }

@@ -1,12 +1,15 @@
-// Where one ranged transfer writes: the segment it advances, the download's shared output
-// file and the write mutex every writer of that file takes. A download worker makes one
-// for each transfer; only the thread running that transfer uses it.
+// Where one ranged transfer writes: the segment it advances (and, for a run, the segments
+// after it), the download's shared output file and the write mutex every writer of that
+// file takes. A download worker makes one for each transfer; only the thread running that
+// transfer uses it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
 #include "download/download_task.h"
+#include "download/task_run.h"
 #include "platform/positioned_file.h"
 
 struct TransferTarget {
@@ -15,4 +18,10 @@ struct TransferTarget {
   std::mutex* writeMutex = nullptr;
   // File offset of the next byte the response delivers; set when the transfer starts.
   std::int64_t position = 0;
+  // Failed writes of the whole download, so that the log names the first and counts the rest.
+  std::atomic<std::int64_t>* writeErrors = nullptr;
+  // The run the request fetches; without one, the transfer ends with `task`.
+  TaskRun* run = nullptr;
+  // Raised when the download stops: the request ends at once instead of running on.
+  const std::atomic<bool>* abort = nullptr;
 };

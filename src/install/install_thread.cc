@@ -8,6 +8,7 @@
 #include "download/download_impl.h"
 #include "download/tick_count.h"
 #include "install/download_files.h"
+#include "install/download_plausibility.h"
 #include "install/download_time_bucket.h"
 #include "install/download_url.h"
 #include "install/install_run.h"
@@ -16,6 +17,7 @@
 #include "install/run_end.h"
 #include "log/log.h"
 #include "platform/own_executable.h"
+#include "platform/proxy_settings.h"
 #include "system/proxy_config_log.h"
 #include "window/install_ui_main_wnd.h"
 #include "window/product_language.h"
@@ -44,10 +46,12 @@ void completeConfiguration(const InstallRun& run) {
 }
 
 // Step 9: the time of the start and the URL choice, cut to two decimals.
-void logChoiceTime(std::uint32_t start, std::uint32_t chosen) {
+void logChoiceTime(std::uint32_t start, std::uint32_t chosen, const std::string& url) {
   const double milliseconds = std::floor(static_cast<double>(chosen - start) * 100) / 100;
   LOG(INFO) << " Speed-Test Totally Take " << milliseconds << " ms";
   FuntionImpl::GetIEProxyConfig();
+  // Which proxy the download's requests really take (variables first, then the desktop's).
+  LOG(INFO) << " Proxy used: " << platform::describeForLog(platform::requestProxy(url));
 }
 
 // Steps 18 and 19.
@@ -81,17 +85,14 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   CConfigure& configure = run.configure();
   const std::string extraUrlLabel = run.labels().textOr("Extra_download_url");
   const auto tempFolder = window::GetDownloadTempFolder(extraUrlLabel, run.labels().textOr("Software_name"));
-  if (!tempFolder) {
-    run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
-    return kRunFailed;
-  }
+  if (!tempFolder || run.window().downloadFolder.empty()) return failStorage(run);
 
   // B. URL choice.
   MainDownload download;
   download.url = chooseDownloadUrl(run);
   w.setCurrentUrl(download.url);
   const std::uint32_t chosenTick = tickCount();
-  logChoiceTime(startTick, chosenTick);
+  logChoiceTime(startTick, chosenTick, download.url);
   if (run.stopped()) return kRunFailed;
 
   // C. Local files.
@@ -125,7 +126,12 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   const std::uint32_t downloadedTick = tickCount();
   reportDownloadTime(run, chosenTick, downloadedTick, download.cdn);
 
-  // G. Outcome.
+  // G. Outcome. A page served in place of the program (a captive portal's login) is a
+  // connection problem for the user to fix, and is not kept for the next try.
+  if (download.code == CDownLoadImpl::kComplete && !isPlausibleDownload(downloadPath, configure.Filesize)) {
+    removeDownloadAndTaskInfo(downloadPath);
+    download.code = CDownLoadImpl::kFailed;
+  }
   if (download.code != CDownLoadImpl::kComplete) {
     run.sendEvent("Other", "DownErrorCode", "error" + std::to_string(download.code));
     return failRun(run, download.code);

@@ -32,9 +32,12 @@ std::tm localTimeNow() {
   return local;
 }
 
-// The sub-programs whose file is trusted; the others keep their names but lose their path,
-// so that their installers are passed over.
-void trustedSubPrograms(const window::InstallUIMainWnd& w, const std::vector<bool>& trusted, SubProgramLists& out) {
+// The sub-programs whose file is trusted, each with the open file that was checked in
+// `startedFiles`; the others keep their names but lose their path, so that their installers
+// are passed over.
+void trustedSubPrograms(const window::InstallUIMainWnd& w, const Verification& verification, SubProgramLists& out,
+                        std::vector<std::string>& startedFiles) {
+  const std::vector<bool>& trusted = verification.subProgramsTrusted;
   std::vector<std::string> names;
   for (std::size_t k = 0; k < w.subPrograms.size(); ++k) names.push_back(w.subPrograms.entry(k)->name);
   out.setNames(names);
@@ -43,8 +46,10 @@ void trustedSubPrograms(const window::InstallUIMainWnd& w, const std::vector<boo
     if (!entry) break;
     const bool run = k < trusted.size() && trusted[k];
     if (!run && !entry->path.empty()) LOG(INFO) << " SubProgram " << k << " not installed: its signature did not hold";
-    if (run) platform::allowExecution(entry->path);
+    const std::string checked = run ? verification.subProgramFiles[k]->path() : std::string();
+    if (run) platform::allowExecution(checked);
     out.append(entry->url, run ? entry->path : std::string());
+    startedFiles.push_back(checked);
   }
 }
 
@@ -64,13 +69,17 @@ Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImp
   run->control().startThread([run] { VerifyProgressThread(*run); });
 
   Verification result;
+  result.setup = platform::PinnedFile::open(downloadPath);
   result.md5Ok = configure.loadSource == CConfigure::kSourceConfigureXml ||
                  driver.checkMD5(downloadPath, configure.Md5, configure.Md5_extra, configure.Software_version) == 1;
-  result.signatureOk = FuntionImpl::VerifyEmbeddedSignature(downloadPath);
+  result.signatureOk = result.setup && FuntionImpl::VerifyEmbeddedSignature(result.setup->path());
   for (std::size_t k = 0; k < w.subPrograms.size(); ++k) {
     const auto entry = w.subPrograms.listedEntry(k);
-    const bool trusted = entry && !entry->path.empty() && FuntionImpl::VerifyEmbeddedSignature(entry->path);
+    std::optional<platform::PinnedFile> file;
+    if (entry && !entry->path.empty()) file = platform::PinnedFile::open(entry->path);
+    const bool trusted = file && FuntionImpl::VerifyEmbeddedSignature(file->path());
     result.subProgramsTrusted.push_back(trusted);
+    result.subProgramFiles.push_back(std::move(file));
   }
   if (!result.md5Ok || !result.signatureOk) {
     const AlertSender& send = run->services().sendAlert;
@@ -91,26 +100,34 @@ Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImp
   return result;
 }
 
+InstallerCommandLineInputs installerInputsFor(const window::InstallUIMainWnd& w, const CConfigure& configure) {
+  InstallerCommandLineInputs inputs;
+  inputs.languageIndex = w.languageIndex;
+  inputs.downloaderId = configure.Downloader_id;
+  inputs.softwareName = configure.Software_name;
+  // The setup writes its log where no other user can plant a link for it to follow.
+  if (std::string folder = platform::privateTemporaryFolder(); !folder.empty()) inputs.temporaryFolder = folder;
+  inputs.localTime = localTimeNow();
+  inputs.spTrackEnabled = w.spTrackEnabled;
+  inputs.ownFileName = platform::ownExecutablePath().filename().string();
+  return inputs;
+}
+
 int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& downloadPath,
                   const Verification& verification, std::uint32_t downloadEndTick) {
   window::InstallUIMainWnd& w = run->window();
   const CConfigure& configure = run->configure();
-  InstallerCommandLineInputs inputs;
+  InstallerCommandLineInputs inputs = installerInputsFor(w, configure);
   inputs.installDir = run->installDir().value_or("");
-  inputs.languageIndex = w.languageIndex;
-  inputs.downloaderId = configure.Downloader_id;
-  inputs.softwareName = configure.Software_name;
-  inputs.temporaryFolder = platform::temporaryFolder();
-  inputs.localTime = localTimeNow();
-  inputs.spTrackEnabled = w.spTrackEnabled;
-  inputs.ownFileName = platform::ownExecutablePath().filename().string();
   const std::optional<std::string> commandLine = BuildInstallerCommandLine(inputs, run->services().events);
   LOG(INFO) << " [Download File Path]: " << downloadPath;
   LOG(INFO) << " [Start Install CmdLine]: " << commandLine.value_or("");
   run->sendEvent("Download", "5.ProgramInstall", run->firstOrRetry());
-  // Only a file whose signature held gets here; now it may run.
-  platform::allowExecution(downloadPath);
-  std::optional<platform::ChildProcess> installer = RunInstaller(downloadPath, commandLine);
+  // Only a file whose signature held gets here; now it may run, started from the open file
+  // that was checked rather than from its name.
+  const std::string& checkedSetup = verification.setup->path();
+  platform::allowExecution(checkedSetup);
+  std::optional<platform::ChildProcess> installer = RunInstaller(downloadPath, commandLine, checkedSetup);
   if (!installer) return failInstallation(*run, 0);
 
   w.verifyPhaseDone = 1;
@@ -122,8 +139,9 @@ int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& dow
   if (!wait.ended) return failInstallation(*run, wait.counter);
 
   SubProgramLists trusted;
-  trustedSubPrograms(w, verification.subProgramsTrusted, trusted);
-  RunSubProgramInstallers(trusted, inputs.installDir, inputs.languageIndex, inputs.downloaderId);
+  std::vector<std::string> startedFiles;
+  trustedSubPrograms(w, verification, trusted, startedFiles);
+  RunSubProgramInstallers(trusted, inputs.installDir, inputs.languageIndex, inputs.downloaderId, startedFiles);
   w.installPhaseDone = 1;
   LOG(INFO) << " Cmd Finished, nWaitSeconds: " << wait.counter;
   run->showProgress(100);

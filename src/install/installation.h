@@ -5,10 +5,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+#include "workflow/installer_invocation.h"
+
 class CDownLoadImpl;
+class CConfigure;
+
+namespace window {
+class InstallUIMainWnd;
+}
 
 namespace install {
 
@@ -17,14 +26,22 @@ class InstallRun;
 struct Verification {
   bool md5Ok = false;
   bool signatureOk = false;
-  // Per sub-program: whether its file carries a valid signature (only those are run).
+  // The setup as it was checked, held open: what is started is exactly what was verified,
+  // whatever happens to its name in between.
+  std::optional<platform::PinnedFile> setup;
+  // Per sub-program: whether its file carries a valid signature (only those are run), and
+  // the file as it was checked, held open like the setup's.
   std::vector<bool> subProgramsTrusted;
+  std::vector<std::optional<platform::PinnedFile>> subProgramFiles;
 };
 
 // Steps 23 to 29: the shortcut hint's text, VerifyProgressThread, the checks and the alert.
 // A failed signature is handled (box 7, failure page) and ends the run.
 Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImpl& driver,
                             const std::string& downloadPath);
+
+// The setup's command-line inputs of this window and configuration, all but the folder.
+InstallerCommandLineInputs installerInputsFor(const window::InstallUIMainWnd& w, const CConfigure& configure);
 
 // Steps 30 to 41: the installer started and waited for (the time-out or a failed start is
 // handled), the sub-programs' installers, the finished window. `downloadEndTick` is the tick

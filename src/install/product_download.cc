@@ -31,6 +31,8 @@ bool isSafeSubProgramPath(const InstallRun& run, const std::string& path) {
 void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, const std::string& downloadPath,
                               MainDownload& download) {
   const CConfigure& configure = run.configure();
+  // Only the update server's answer names the size of the file it names.
+  driver.setExpectedSize(configure.loadSource == CConfigure::kSourceServer ? configure.Filesize : 0);
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     run.sendEvent("Download", "IsToolKit", toolKitLabel(run));
     download.code = driver.SuperDownloadFile(download.url, downloadPath, configure.Md5);
@@ -42,6 +44,7 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
       }
       break;
     }
+    if (download.code == CDownLoadImpl::kNotEnoughSpace) break;  // another try would not find more room
     if (attempt == kAttempts) {
       LOG(INFO) << " The Retry Frequency is: " << kAttempts - 1;
       break;
@@ -74,6 +77,7 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
 
 void downloadSubPrograms(const InstallRun& run, CDownLoadImpl& driver) {
   window::InstallUIMainWnd& w = run.window();
+  driver.setExpectedSize(0);
   const std::size_t count = w.subPrograms.size();
   for (std::size_t i = 0; i < count; ++i) {
     ++w.subProgramIndex;

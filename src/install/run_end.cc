@@ -62,6 +62,8 @@ int failureBoxKind(int code) {
     case -3:
     case -4:
       return window::MSG_INTERNET_TIMEOUT;
+    case -6:
+      return window::MSG_NO_ENOUGH_SPACE;
     case kSignatureFailed:
       return window::MSG_VERIFY_FAILED;
     default:
@@ -78,6 +80,16 @@ int failRun(const InstallRun& run, int code) {
   run.sendEvent("DownloaderInfo00", "DownloaderFailed", std::to_string(code));
   if (code == -4) addRequestTooMuchTimes(run.configure().Software_name);
   run.showMessageBox(box);
+  enableCloseButton(run);
+  ShowFailurePage(run);
+  closeRun(run);
+  return kRunFailed;
+}
+
+int failStorage(const InstallRun& run) {
+  LOG(INFO) << " Download folder cannot be created";
+  run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
+  run.showMessageBox(window::MSG_NO_ENOUGH_SPACE);
   enableCloseButton(run);
   ShowFailurePage(run);
   closeRun(run);

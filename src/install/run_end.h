@@ -26,13 +26,18 @@ void endOfRunSteps(const InstallRun& run);
 // the shortcut hint hidden.
 void ShowFailurePage(const InstallRun& run);
 
-// The message box of a download result (-1 to -4) or of the signature failure (-5); 0 for
-// any other result.
+// The message box of a download result (-1 to -4, -6 for a full disk) or of the signature
+// failure (-5); 0 for any other result.
 int failureBoxKind(int code);
 
 // A download that ended with `code` (not 1), or the signature failure: the events, the box
 // and the failure page; a result outside the table ends silently. Returns kRunFailed.
 int failRun(const InstallRun& run, int code);
+
+// No private folder could be made for the download (read-only, missing or foreign temporary
+// folder): the failure events, the not-enough-space box (the user must free or fix where
+// files go) and the failure page. Returns kRunFailed.
+int failStorage(const InstallRun& run);
 
 // The installer timed out after `counter` counted waits, or could not be started (counter 0).
 // Returns kRunFailed.

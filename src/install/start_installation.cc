@@ -3,6 +3,7 @@
 #include "config/configure.h"
 #include "install/install_run.h"
 #include "install/install_thread.h"
+#include "install/installation.h"
 #include "platform/file_system.h"
 #include "skinkit/container.h"
 #include "window/format_text.h"
@@ -40,6 +41,7 @@ int StartInstallation(window::InstallUIMainWnd& window, const InstallServices& s
   checks.processName = window.configure->Process_name;
   checks.softwareId = window.configure->Software_id;
   checks.freeSpace = platform::freeDiskSpace;
+  checks.installerInputs = installerInputsFor(window, *window.configure);
   if (!AppIsRunning(checks)) return -1;
   if (!PrepareInstallFolder(checks)) return -1;
   StopProductService(checks);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "log/early_lines.h"
+#include "platform/file_system.h"
 
 INITIALIZE_EASYLOGGINGPP
 
@@ -15,6 +16,9 @@ std::atomic<bool> standardOutputCopy{true};
 namespace logging {
 
 void configure(const std::string& logFilePath) {
+  // The log names hosts, folders and proxies of this user: nobody else reads it. A link in its
+  // place leaves the run without a log file rather than writing through it.
+  if (!platform::createPrivateFile(logFilePath)) return;
   el::Configurations configuration;
   configuration.setToDefault();
   const char* copy = standardOutputCopy ? "true" : "false";

@@ -1,11 +1,13 @@
 // Folder facts the installer asks of the file system: the long (absolute, resolved) form of
 // a path, creating a folder with its parents, and the free space of the volume a folder is
-// on, and letting a downloaded program run once it has been checked. Any thread.
+// on, letting a downloaded program run once it has been checked, and holding that program
+// open from its check to its start. Any thread.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -14,11 +16,41 @@ namespace platform {
 std::string longPathForm(const std::string& path);
 // Creates the folder and every missing parent; true when the folder exists afterwards.
 bool createFolders(const std::string& path);
+// Makes `path` (its parent must exist) a folder only this user may enter (0700); true when
+// it is afterwards a real folder (no link) owned by this user that nobody else may enter. A
+// folder someone else made first, or a link planted in its place, is refused.
+bool createPrivateFolder(const std::string& path);
+// True when `path` is such a folder.
+bool isPrivateFolderOfThisUser(const std::string& path);
+// Makes `path` a file only this user may read or write (0600), created when missing; a link
+// in its place is refused, never followed. False when it cannot be made so.
+bool createPrivateFile(const std::string& path);
 // Free bytes for this user on the volume of `path`, or of its nearest existing ancestor
 // when the folder is not made yet; absent when none can be asked.
 std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
 // Lets the file be started as a program (on Linux: execute rights where it may be read);
 // true when it may be started afterwards.
 bool allowExecution(const std::string& path);
+
+// A file held open from its check until it has been started: path() names the opened file
+// itself, so a rename or a replacement of the original name afterwards changes nothing that
+// is read or started through path(). Move-only; the file stays open while the object lives.
+class PinnedFile {
+ public:
+  // Absent when `path` is not a regular file that can be read; a link is not followed.
+  static std::optional<PinnedFile> open(const std::string& path);
+  PinnedFile(PinnedFile&& other) noexcept;
+  PinnedFile& operator=(PinnedFile&& other) noexcept;
+  PinnedFile(const PinnedFile&) = delete;
+  PinnedFile& operator=(const PinnedFile&) = delete;
+  ~PinnedFile();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  PinnedFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+  int descriptor_ = -1;
+  std::string path_;
+};
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Where the running program's own file is: the folder that the web-log component's failure
-// log and cookie file live in. Reentrant; any thread.
+// log and cookie file live in. Started from the distributable, that is the file the user
+// started, not its unpacked copy. Reentrant; any thread.
 #pragma once
 
 #include <filesystem>

@@ -5,6 +5,7 @@
 // and close from one.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,9 +28,12 @@ class PositionedFile {
   // Writes size bytes at offset (64-bit; the file grows as needed). Returns the bytes
   // written, fewer on an error such as a full disk.
   std::size_t writeAt(std::int64_t offset, const char* data, std::size_t size);
+  // Whether a write has failed because the disk (or the user's quota) is full.
+  bool outOfSpace() const { return outOfSpace_; }
 
  private:
   int descriptor_ = -1;
+  std::atomic<bool> outOfSpace_{false};
 };
 
 // Size in bytes of the file at path; false when it cannot be read.

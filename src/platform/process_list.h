@@ -11,6 +11,7 @@ namespace platform {
 struct RunningProcess {
   int pid = 0;
   std::string executableName;  // the file name of its program, without the folder
+  bool ownedByThisUser = false;  // runs as the user this program runs as
 };
 
 // Absent when the system's process list cannot be read at all.

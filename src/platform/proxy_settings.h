@@ -24,4 +24,19 @@ struct ProxySettingsQuery {
 
 ProxySettingsQuery currentUserProxySettings();
 
+// The proxy a request to `url` goes through: the proxy variables first (http_proxy or
+// https_proxy by the URL's scheme, else all_proxy; no_proxy as the bypass list), then the
+// desktop's manual setting. `proxy` keeps its credentials (it is for the request, never for a
+// log); empty means a direct connection.
+struct RequestProxy {
+  enum class Source { None, Environment, Desktop };
+  Source source = Source::None;
+  std::string proxy;
+  std::string bypass;  // comma-separated hosts that go direct
+};
+RequestProxy requestProxy(const std::string& url);
+// For the log: "direct", or the source and the proxy without its credentials
+// ("environment http://proxy:3128").
+std::string describeForLog(const RequestProxy& chosen);
+
 }  // namespace platform

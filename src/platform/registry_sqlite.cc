@@ -11,6 +11,7 @@
 
 #include "platform/registry.h"
 #include "platform/registry_key_path.h"
+#include "platform/special_folders.h"
 #include "settings/settings.h"
 
 namespace platform {
@@ -32,8 +33,7 @@ std::filesystem::path registryFolder() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
     return std::filesystem::path(state) / "corvane" / "registry";
   }
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home && *home ? home : "/tmp") / ".local" / "state" / "corvane" / "registry";
+  return std::filesystem::path(homeFolder()) / ".local" / "state" / "corvane" / "registry";
 }
 
 std::filesystem::path hiveFile(RegistryRoot root) {

@@ -59,7 +59,9 @@ int Application::run() {
 
 std::unique_ptr<WindowBackend> Application::createBackend(WindowEvents& events) {
   if (backend_ == Backend::Gtk) return std::make_unique<GtkBackend>(events);
-  return std::make_unique<HeadlessBackend>(folderAnswer_);
+  auto headless = std::make_unique<HeadlessBackend>(folderAnswer_);
+  headless->setScaleFactor(headlessScale_);
+  return headless;
 }
 
 }  // namespace skinkit

@@ -47,6 +47,10 @@ Bitmap fromPixbuf(GdkPixbuf* pixbuf, std::optional<Argb> mask) {
 Bitmap::Bitmap(int width, int height)
     : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1))) {}
 
+Bitmap::Bitmap(int width, int height, int scale) : Bitmap(std::max(width, 1) * scale, std::max(height, 1) * scale) {
+  setScale(scale);
+}
+
 Bitmap::Bitmap(cairo_surface_t* adopted) : surface_(adopted) {}
 
 Bitmap::Bitmap(const Bitmap& other) : surface_(other.surface_ ? cairo_surface_reference(other.surface_) : nullptr) {}
@@ -78,18 +82,31 @@ Bitmap Bitmap::decode(std::string_view bytes, std::optional<Argb> mask) {
   return bitmap;
 }
 
-int Bitmap::width() const { return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
-int Bitmap::height() const { return surface_ ? cairo_image_surface_get_height(surface_) : 0; }
+int Bitmap::pixelWidth() const { return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
+int Bitmap::pixelHeight() const { return surface_ ? cairo_image_surface_get_height(surface_) : 0; }
+int Bitmap::width() const { return pixelWidth() / scale(); }
+int Bitmap::height() const { return pixelHeight() / scale(); }
+
+int Bitmap::scale() const {
+  if (!surface_) return 1;
+  double x = 1, y = 1;
+  cairo_surface_get_device_scale(surface_, &x, &y);
+  return std::max(1, static_cast<int>(x));
+}
+
+void Bitmap::setScale(int scale) {
+  if (surface_ && scale >= 1) cairo_surface_set_device_scale(surface_, scale, scale);
+}
 
 Bitmap Bitmap::clone() const {
   if (!surface_) return {};
-  Bitmap copy(width(), height());
+  Bitmap copy(width(), height(), scale());
   copy.draw(*this, {0, 0, width(), height()});
   return copy;
 }
 
 Argb Bitmap::pixel(int x, int y) const {
-  if (!surface_ || x < 0 || y < 0 || x >= width() || y >= height()) return 0;
+  if (!surface_ || x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return 0;
   cairo_surface_flush(surface_);
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface_))[x];

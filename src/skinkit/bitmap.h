@@ -19,6 +19,9 @@ class Bitmap {
  public:
   Bitmap() = default;
   Bitmap(int width, int height);  // transparent
+  // `scale` device pixels to a unit each way (a backing store for a scale-2 screen): drawing
+  // into it takes the sizes above and lands at full resolution.
+  Bitmap(int width, int height, int scale);
   // Takes over a reference to the surface.
   explicit Bitmap(cairo_surface_t* adopted);
   Bitmap(const Bitmap& other);  // shares the pixels, as a registered image does
@@ -32,13 +35,20 @@ class Bitmap {
   static Bitmap decode(std::string_view bytes, std::optional<Argb> mask = std::nullopt);
 
   bool empty() const { return surface_ == nullptr; }
+  // The size in units, the one layouts and drawing use.
   int width() const;
   int height() const;
+  // Device pixels to a unit: 2 for a picture made for scale-2 screens.
+  int scale() const;
+  // Marks the pixels as `scale` to a unit; the size in units shrinks by as much.
+  void setScale(int scale);
+  int pixelWidth() const;
+  int pixelHeight() const;
   cairo_surface_t* surface() const { return surface_; }
   // A fresh copy, so drawing into it leaves the original alone.
   Bitmap clone() const;
 
-  // Pixel at (x, y), unpremultiplied ARGB; 0 outside.
+  // Device pixel at (x, y), unpremultiplied ARGB; 0 outside.
   Argb pixel(int x, int y) const;
   void fill(Argb color);
   // Draws `source` (part `from`, whole picture when empty) scaled into `to`.

@@ -125,6 +125,11 @@ void Container::setScrollPos(int pos) {
   invalidate();
 }
 
+void Container::mirrorPos(int width) {
+  Control::mirrorPos(width);
+  for (int i = 0; i < count(); ++i) childAt(i)->mirrorPos(width);
+}
+
 void Container::setPos(Rect rect) {
   Control::setPos(rect);
   layoutChildren(rect.deflate(inset_));

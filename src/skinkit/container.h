@@ -34,6 +34,7 @@ class Container : public Control {
   void setScrollPos(int pos);
 
   void setPos(Rect rect) override;
+  void mirrorPos(int width) override;
   void attach(PaintManager* manager, Container* parent) override;
   Control* findByName(std::string_view name) override;
   Control* findAt(Point p) override;

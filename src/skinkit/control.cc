@@ -33,6 +33,10 @@ bool Control::isShownInTree() const {
   return true;
 }
 
+bool Control::isTabStop() const {
+  return takesKeyboardFocus() && enabled_ && !pos_.empty() && isShownInTree();
+}
+
 void Control::setEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
@@ -59,6 +63,8 @@ void Control::setFixedHeight(int height) {
   fixedHeight_ = height;
   needRelayout();
 }
+
+void Control::mirrorPos(int width) { pos_ = {width - pos_.right, pos_.top, width - pos_.left, pos_.bottom}; }
 
 void Control::setPos(Rect rect) {
   if (rect == pos_) return;
@@ -136,6 +142,8 @@ void Control::setAttribute(std::string_view name, std::string_view value) {
     textColor_ = parseColor(value);
   } else if (is("disabledtextcolor")) {
     disabledTextColor_ = parseColor(value);
+  } else if (is("taborder")) {
+    tabOrder_ = parseInt(value);
   } else if (is("font")) {
     font_ = parseInt(value, -1);
   }

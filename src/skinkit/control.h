@@ -27,7 +27,8 @@ struct PaintContext {
   PaintManager& manager;
 };
 
-enum class Key { Escape, Return, Tab, Space, Up, Down, Left, Right, Other };
+// BackTab is Shift+Tab.
+enum class Key { Escape, Return, Tab, BackTab, Space, Up, Down, Left, Right, Other };
 
 class Control {
  public:
@@ -47,6 +48,8 @@ class Control {
   const std::string& text() const { return text_; }
   virtual void setText(std::string text);
   const std::string& toolTip() const { return toolTip_; }
+  // Also the name assistive technology reads for a control without text.
+  void setToolTip(std::string toolTip) { toolTip_ = std::move(toolTip); }
 
   bool isVisible() const { return visible_; }
   virtual void setVisible(bool visible);
@@ -70,6 +73,9 @@ class Control {
   const Rect& pos() const { return pos_; }
   // Places the control (and lays out its children).
   virtual void setPos(Rect rect);
+  // After a layout of a right-to-left window: the place reflected across a window `width`
+  // wide (a container takes its children along).
+  virtual void mirrorPos(int width);
   // The size the control asks of its container; 0 means "share the free space".
   virtual Size estimateSize(Size available) const;
 
@@ -105,6 +111,11 @@ class Control {
   // Whether the control takes mouse presses and shows hot/pushed states.
   virtual bool isInteractive() const { return false; }
   virtual bool takesKeyboardFocus() const { return false; }
+  // Where Tab stops: among controls of equal tab order, the layout's order ("taborder",
+  // default 0; a higher one comes after the page's controls, as the caption's buttons).
+  int tabOrder() const { return tabOrder_; }
+  // Takes the focus now and is enabled, shown and placed.
+  bool isTabStop() const;
   bool isHot() const { return hot_; }
   bool isPushed() const { return pushed_; }
   bool isFocused() const { return focused_; }
@@ -114,6 +125,7 @@ class Control {
   // A press released over the control: buttons click, options select, links notify.
   virtual void activate(Point at);
   virtual void mouseMoved(Point) {}
+  // A key while the control has the focus; true when it took the key.
   virtual bool keyPressed(Key) { return false; }
   virtual bool wheel(int /*delta*/) { return false; }
 
@@ -149,6 +161,7 @@ class Control {
   std::optional<Argb> textColor_;
   std::optional<Argb> disabledTextColor_;
   int font_ = -1;
+  int tabOrder_ = 0;
   bool hot_ = false;
   bool pushed_ = false;
   bool focused_ = false;

@@ -1,5 +1,7 @@
 #include "skinkit/input_router.h"
 
+#include <algorithm>
+
 #include "skinkit/container.h"
 #include "skinkit/paint_manager.h"
 
@@ -64,6 +66,47 @@ bool InputRouter::wheel(Point p, int delta) {
 }
 
 bool InputRouter::key(Key key) { return focused_ && focused_->isEnabled() && focused_->keyPressed(key); }
+
+namespace {
+
+void collectStops(Control* control, const Rect& client, std::vector<Control*>& stops) {
+  if (!control->isVisible()) return;
+  if (control->isTabStop()) {
+    // A fold-out panel below a collapsed window is out of reach.
+    if (client.contains(control->pos().center())) stops.push_back(control);
+    return;  // a combo's items are its own
+  }
+  if (auto* container = dynamic_cast<Container*>(control)) {
+    for (int i = 0; i < container->count(); ++i) collectStops(container->childAt(i), client, stops);
+  }
+}
+
+}  // namespace
+
+std::vector<Control*> InputRouter::tabStops() const {
+  std::vector<Control*> stops;
+  if (Control* root = manager_.root()) collectStops(root, root->pos(), stops);
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const Control* a, const Control* b) { return a->tabOrder() < b->tabOrder(); });
+  return stops;
+}
+
+Control* InputRouter::moveFocus(bool backward) {
+  std::vector<Control*> stops = tabStops();
+  if (stops.empty()) return nullptr;
+  const auto at = std::find(stops.begin(), stops.end(), focused_);
+  const int n = static_cast<int>(stops.size());
+  int next = backward ? n - 1 : 0;
+  if (at != stops.end()) next = (static_cast<int>(at - stops.begin()) + (backward ? n - 1 : 1)) % n;
+  setFocus(stops[static_cast<std::size_t>(next)]);
+  return focused_;
+}
+
+void InputRouter::keepFocusOnAStop() {
+  if (focused_ && focused_->isTabStop()) return;
+  std::vector<Control*> stops = tabStops();
+  setFocus(stops.empty() ? nullptr : stops.front());
+}
 
 void InputRouter::setFocus(Control* control) {
   if (control == focused_) return;

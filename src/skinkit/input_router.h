@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "skinkit/control.h"
 #include "skinkit/geometry.h"
@@ -29,6 +30,13 @@ class InputRouter {
   bool wheel(Point p, int delta);
   // Keys for the focused control; false when it did not take the key.
   bool key(Key key);
+  // The tab stops in the order Tab walks them: by tab order, then as the layout has them.
+  std::vector<Control*> tabStops() const;
+  // Tab (or Shift+Tab): the next (previous) stop, round the end; the stop now focused.
+  Control* moveFocus(bool backward);
+  // Keeps the focus on a stop: when the focused control is gone, hidden or disabled (a new
+  // page, a box just built), the first stop takes it.
+  void keepFocusOnAStop();
 
   Control* hot() const { return hot_; }
   Control* pressed() const { return pressed_; }

@@ -37,18 +37,38 @@ const Bitmap* PaintManager::image(const std::string& nameOrPath, std::optional<A
   if (auto it = registered_.find(nameOrPath); it != registered_.end()) return &it->second;
   std::string key = toLower(normalizeResourcePath(nameOrPath));
   if (mask) key += "#" + std::to_string(*mask);
+  if (scale_ > 1) key += "@" + std::to_string(scale_);
   if (auto it = decoded_.find(key); it != decoded_.end()) return it->second.empty() ? nullptr : &it->second;
   Bitmap bitmap;
-  std::optional<std::string> bytes = source_ ? source_->read(nameOrPath) : std::nullopt;
+  std::optional<std::string> bytes;
+  int bytesScale = 1;
+  if (scale_ > 1 && source_) {
+    bytes = source_->read(scaledPicturePath(nameOrPath, scale_));
+    if (bytes) bytesScale = scale_;
+  }
+  if (!bytes && source_) bytes = source_->read(nameOrPath);
   if (!bytes) {
     LOG(INFO) << " Skin image not found: " << nameOrPath;
   } else {
     bitmap = Bitmap::decode(*bytes, mask);
+    bitmap.setScale(bytesScale);
     if (bitmap.empty()) LOG(INFO) << " Skin image cannot be decoded: " << nameOrPath;
   }
   // A missing picture is remembered too, so it is reported once.
   auto& slot = decoded_[key] = std::move(bitmap);
   return slot.empty() ? nullptr : &slot;
+}
+
+void PaintManager::setScale(int scale) {
+  if (scale < 1 || scale == scale_) return;
+  scale_ = scale;
+  invalidate(root_ ? root_->pos() : Rect{});
+}
+
+void PaintManager::setMirrored(bool mirrored) {
+  if (mirrored == mirrored_) return;
+  mirrored_ = mirrored;
+  needRelayout();
 }
 
 bool PaintManager::addImage(const std::string& name, Bitmap bitmap) {

@@ -14,4 +14,13 @@ std::string normalizeResourcePath(std::string_view path) {
   return out;
 }
 
+std::string scaledPicturePath(std::string_view path, int scale) {
+  std::string out = normalizeResourcePath(path);
+  const std::size_t slash = out.rfind('/');
+  std::size_t dot = out.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = out.size();
+  out.insert(dot, "@" + std::to_string(scale) + "x");
+  return out;
+}
+
 }  // namespace skinkit

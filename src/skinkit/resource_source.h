@@ -20,5 +20,7 @@ class ResourceSource {
 
 // "skin\\anima/1.png" -> "skin/anima/1.png": one separator, no leading "./" or "/".
 std::string normalizeResourcePath(std::string_view path);
+// The twin of a picture painted for `scale` device pixels a unit: "skin/bg.png" -> "skin/bg@2x.png".
+std::string scaledPicturePath(std::string_view path, int scale);
 
 }  // namespace skinkit

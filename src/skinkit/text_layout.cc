@@ -41,6 +41,11 @@ TextLayout::TextLayout(const RichText& text, const FontTable& fonts, const TextL
   scratchSurface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   scratch_ = cairo_create(scratchSurface_);
   layout_ = pango_cairo_create_layout(scratch_);
+  if (look.rightToLeft) {
+    pango_layout_set_auto_dir(layout_, FALSE);
+    pango_context_set_base_dir(pango_layout_get_context(layout_), PANGO_DIRECTION_RTL);
+    pango_layout_context_changed(layout_);
+  }
 
   const FontSpec& base = fonts.get(look.font);
   PangoFontDescription* baseDesc = describe(base);

@@ -19,6 +19,9 @@ struct TextLook {
   Argb color = 0xFF000000;
   Argb linkColor = 0xFF0000FF;
   unsigned style = kSingleLine | kAlignVCenter;
+  // A right-to-left window: every paragraph runs right to left and `style`'s side is kept as
+  // given (already mirrored), whatever script the text is in.
+  bool rightToLeft = false;
 };
 
 class TextLayout {

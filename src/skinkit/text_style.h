@@ -16,4 +16,10 @@ enum TextStyle : unsigned {
   kEndEllipsis = 1u << 6,
 };
 
+// Left and right alignment swapped, as a right-to-left window shows a text; centred stays.
+inline unsigned mirroredAlign(unsigned style) {
+  if (style & kAlignCenter) return style;
+  return (style & kAlignRight) ? (style & ~kAlignRight) : (style | kAlignRight);
+}
+
 }  // namespace skinkit

@@ -1,5 +1,8 @@
 #include "skinkit/window.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "log/log.h"
 #include "skinkit/container.h"
 #include "skinkit/controls/combo.h"
@@ -33,7 +36,10 @@ bool Window::create(Window* owner, const std::string& title, Rect frame) {
   manager_.setNotifySink(this);
   manager_.setInvalidateHandler([this](Rect area) { invalidate(area); });
   manager_.setRelayoutHandler([this] { layout(); });
-  manager_.setControlRemovedHandler([this](Control* c) { router_.forget(c); });
+  manager_.setControlRemovedHandler([this](Control* c) {
+    router_.forget(c);
+    if (backend_) backend_->forgetControl(c);
+  });
   manager_.setNativeInputHandler([this](Control* c) { openNativeInput(c); });
   router_.setFocusHandler([this](Control* c) { focusChanged(c); });
 
@@ -70,7 +76,16 @@ void Window::layout() {
     layoutAgain_ = false;
     manager_.root()->setPos({0, 0, clientSize_.cx, clientSize_.cy});
   } while (layoutAgain_);
+  if (manager_.mirrored()) manager_.root()->mirrorPos(clientSize_.cx);
   inLayout_ = false;
+  // Once the change settled: a page shown by hiding one and showing the other lays out twice.
+  if (!refocusPending_) {
+    refocusPending_ = true;
+    post([this] {
+      refocusPending_ = false;
+      router_.keepFocusOnAStop();
+    });
+  }
   invalidate();
 }
 
@@ -242,16 +257,42 @@ void Window::schedulePaint() {
 }
 
 void Window::paintTree() {
-  if (backing_.width() != clientSize_.cx || backing_.height() != clientSize_.cy || backing_.empty())
-    backing_ = Bitmap(clientSize_.cx, clientSize_.cy);
+  // Text and shapes land on device pixels: sharp on a scale-2 screen at the same size in units.
+  const int scale = backend_ ? std::max(1, backend_->scaleFactor()) : 1;
+  manager_.setScale(scale);
+  if (backing_.width() != clientSize_.cx || backing_.height() != clientSize_.cy || backing_.scale() != scale ||
+      backing_.empty())
+    backing_ = Bitmap(clientSize_.cx, clientSize_.cy, scale);
   backing_.fill(0);
   cairo_t* cr = cairo_create(backing_.surface());
   if (Control* root = manager_.root()) {
     PaintContext ctx{cr, manager_};
     root->paint(ctx);
   }
+  paintFocusRing(cr);
   cairo_destroy(cr);
   needsPaint_ = false;
+}
+
+// As GTK does, the ring shows once the keyboard is used and goes with the next press of the
+// mouse; it takes the skin's link colour, rounded as the skin's buttons are.
+void Window::paintFocusRing(cairo_t* cr) {
+  Control* focused = router_.focused();
+  if (!focusVisible_ || !focused || !focused->isShownInTree()) return;
+  const Rect r = focused->pos();
+  const double x = r.left - 1.5, y = r.top - 1.5, w = r.width() + 3.0, h = r.height() + 3.0;
+  const double radius = std::min(6.0, std::min(w, h) / 2);
+  cairo_save(cr);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
+  cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
+  cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  setSourceColor(cr, manager_.defaultLinkColor());
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 void Window::paintNow() {
@@ -304,6 +345,10 @@ void Window::onMouseMove(Point p) {
 
 void Window::onMouseDown(Point p) {
   if (inputBlocked_ || !backend_) return;
+  if (focusVisible_) {
+    focusVisible_ = false;
+    invalidate();
+  }
   if (router_.mouseDown(p)) {
     Rect f = backend_->frame();
     backend_->beginCaptionDrag({f.left + p.x, f.top + p.y});
@@ -323,10 +368,37 @@ void Window::onWheel(Point p, int delta) {
 void Window::onKey(Key key) {
   if (inputBlocked_) return;
   if (onKeyDown(key)) return;
-  router_.key(key);
+  if (key == Key::Tab || key == Key::BackTab) {
+    focusVisible_ = true;
+    // An edit reached by Tab opens for typing at once.
+    if (auto* edit = dynamic_cast<Edit*>(router_.moveFocus(key == Key::BackTab))) edit->activate(edit->pos().center());
+    invalidate();
+    return;
+  }
+  if (router_.key(key) && !focusVisible_) {
+    focusVisible_ = true;
+    invalidate();
+  }
 }
 
 void Window::onExposed() { invalidate(); }
+
+void Window::activateControl(Control* control) {
+  std::weak_ptr<Window*> alive = alive_;
+  post([this, alive, control] {
+    if (!alive.lock() || inputBlocked_ || !inTree(control) || !control->isEnabled() || !control->isShownInTree())
+      return;
+    // As the keyboard would; a control without a key of its own as a click at its centre.
+    if (!control->keyPressed(Key::Return)) control->activate(control->pos().center());
+  });
+}
+
+void Window::focusControl(Control* control) {
+  if (!inTree(control) || !control->isTabStop()) return;
+  router_.setFocus(control);
+  focusVisible_ = true;
+  invalidate();
+}
 
 void Window::focusChanged(Control* control) {
   if (backend_ && !dynamic_cast<Edit*>(control)) backend_->endTextEntry();

@@ -139,10 +139,14 @@ class Window : private WindowEvents, private NotifySink {
   void onWheel(Point p, int delta) override;
   void onKey(Key key) override;
   void onExposed() override;
+  Control* accessibleRoot() override { return manager_.root(); }
+  void activateControl(Control* control) override;
+  void focusControl(Control* control) override;
   void layout();
   void schedulePaint();
   void paintTree();
   void focusChanged(Control* control);
+  void paintFocusRing(cairo_t* cr);
   void openNativeInput(Control* control);
   bool inTree(const Control* control) const;
   void finish();
@@ -161,6 +165,8 @@ class Window : private WindowEvents, private NotifySink {
   bool closing_ = false;
   bool inLayout_ = false;
   bool layoutAgain_ = false;
+  bool refocusPending_ = false;
+  bool focusVisible_ = false;  // the keyboard moved the focus: its ring shows
   int inputBlocked_ = 0;  // modal children open over this window
   std::shared_ptr<ModalState> modal_;
   std::map<unsigned, unsigned> timers_;  // window timer id -> loop timer id

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "settings/settings.h"
+#include "platform/tls_roots.h"
 
 namespace weblog {
 
@@ -15,11 +15,12 @@ CURLcode startCurlOnce() {
 
 CurlEasy newCurlEasy() {
   if (startCurlOnce() != CURLE_OK) return nullptr;
+  // Protocols, redirects and proxy are set per request by net::applyRequestPolicy.
   return CurlEasy(curl_easy_init());
 }
 
 CURLcode setTrustedRoots(CURL* handle) {
-  const std::string caFile = settings::value(settings::Setting::TlsCaFile);
+  const std::string caFile = platform::tlsRootsFile();
   if (caFile.empty()) return CURLE_OK;
   return curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
 }

@@ -31,7 +31,8 @@ CURLcode startCurlOnce();
 // A new easy handle, or null.
 CurlEasy newCurlEasy();
 
-// The roots of the WAYLOFT_TLS_CA_FILE setting when it names a file; the system's otherwise.
+// The roots of the WAYLOFT_TLS_CA_FILE setting when set, else the system's CA bundle
+// (platform/tls_roots.h).
 CURLcode setTrustedRoots(CURL* handle);
 
 // CURLOPT_WRITEFUNCTION that appends to the std::string given as CURLOPT_WRITEDATA and

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
+#include <optional>
 
 #include "settings/settings.h"
 
@@ -53,6 +55,14 @@ struct EventReporter::Core {
     });
   }
 
+  // The end of the time the exit paths give telemetry, all of them together: fixed by the
+  // first of them to ask.
+  std::chrono::steady_clock::time_point exitDeadline() {
+    std::lock_guard guard(exitMutex);
+    if (!exitDeadlineAt) exitDeadlineAt = std::chrono::steady_clock::now() + options.shutdownWait;
+    return *exitDeadlineAt;
+  }
+
   bool stopRequested() {
     std::lock_guard guard(stopMutex);
     return stopFlag;
@@ -76,6 +86,9 @@ struct EventReporter::Core {
   std::condition_variable stopChanged;
   bool stopFlag = false;
   bool senderEnded = false;
+
+  std::mutex exitMutex;
+  std::optional<std::chrono::steady_clock::time_point> exitDeadlineAt;
 };
 
 EventReporter& EventReporter::instance() {
@@ -100,7 +113,7 @@ EventReporter::~EventReporter() {
   std::unique_lock lock(core_->stopMutex);
   core_->stopFlag = true;
   core_->stopChanged.notify_all();
-  const bool ended = core_->stopChanged.wait_for(lock, core_->options.shutdownWait, [this] { return core_->senderEnded; });
+  const bool ended = core_->stopChanged.wait_until(lock, core_->exitDeadline(), [this] { return core_->senderEnded; });
   lock.unlock();
   // A sender still inside a request holds its own reference to the core: the web-log object
   // goes when that request and the sender are done.
@@ -132,7 +145,17 @@ int EventReporter::sendEvent(const std::string& category, const std::string& act
   }
   const std::shared_ptr<Core> core = core_;
   if (!core->webLog) return -1;
-  return sendRecord(*core, EventRecord{category, action, label});
+  // Synchronous events are the last words before the process ends: they go beside the
+  // sender (never behind start-up's requests), and the caller waits for them only until the
+  // exit deadline; a hit still running then keeps the core alive until it ends.
+  const auto deadline = core->exitDeadline();
+  auto outcome = std::make_shared<std::promise<int>>();
+  std::future<int> result = outcome->get_future();
+  std::thread([core, outcome, record = EventRecord{category, action, label}] {
+    outcome->set_value(sendRecord(*core, record));
+  }).detach();
+  if (result.wait_until(deadline) != std::future_status::ready) return -1;
+  return result.get();
 }
 
 static EventDimensions dimensionsOf(const ReportContext& context, const ReporterFacts& facts,

@@ -1,12 +1,13 @@
 // EventReporter: the funnel event reporter, one per process (instance()). Queued events go
 // out from its sender thread, oldest first, one at a time, each as a GA4 hit and a Universal
-// Analytics hit through the web-log component; synchronous events go out on the caller's
-// thread (the ones sent right before the process quits).
+// Analytics hit through the web-log component; synchronous events (the ones sent right
+// before the process quits) go out at once, beside the sender.
 //
 // Threads: sendEvent and setReportContext from any thread. A queued sendEvent waits at most
-// 200 ms for the queue and never for the network. Destruction stops the sender: it waits a
-// bounded time for the sender to end; a sender still busy then keeps the web-log object
-// alive until it ends, so the object is never released while a send runs.
+// 200 ms for the queue and never for the network. The exit paths (synchronous sends and
+// destruction) wait for the network at most `shutdownWait` in total, counted from the first
+// of them; a send or sender still busy then keeps the web-log object alive until it ends, so
+// the object is never released while a send runs.
 #pragma once
 
 #include <chrono>
@@ -66,7 +67,8 @@ class EventReporter : public EventSink {
                         bool cd8Flag);
 
   // Queued: 0 at once (a queue busy beyond 200 ms drops the event). Synchronous: the result of
-  // the Universal Analytics hit (0 delivered), -1 without a web-log object.
+  // the Universal Analytics hit (0 delivered), -1 without a web-log object or when the hit
+  // has not ended by the exit deadline.
   int sendEvent(const std::string& category, const std::string& action, const std::string& label,
                 bool synchronous) override;
 

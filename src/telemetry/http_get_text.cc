@@ -1,8 +1,6 @@
 #include "telemetry/http_get_text.h"
 
-#include <string_view>
-
-#include "platform/proxy_settings.h"
+#include "net/request_policy.h"
 #include "telemetry/curl_handle.h"
 
 namespace weblog {
@@ -13,50 +11,6 @@ constexpr long kReceiveTimeoutSeconds = 6;
 // A trickling answer must not hold its caller for ever.
 constexpr long kTotalTimeoutSeconds = 60;
 constexpr long kMaxRedirects = 5;
-
-// The proxy of a "http=host:port;https=host:port" list for the URL's scheme, or the list
-// itself when it names one proxy for every scheme.
-std::string proxyForUrl(const std::string& list, const std::string& url) {
-  if (list.find('=') == std::string::npos) return list;
-  const std::string scheme = url.substr(0, url.find(':'));
-  std::string_view rest = list;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find(';');
-    const std::string_view entry = rest.substr(0, end);
-    const std::size_t equals = entry.find('=');
-    if (equals != std::string_view::npos && entry.substr(0, equals) == scheme) return std::string(entry.substr(equals + 1));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
-  return {};
-}
-
-// The system's bypass list ("a;b;<local>") in libcurl's form ("a,b").
-std::string noProxyList(const std::string& bypass) {
-  std::string out;
-  std::string_view rest = bypass;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find_first_of(";, ");
-    const std::string_view entry = rest.substr(0, end);
-    if (!entry.empty() && entry != "<local>") {
-      if (!out.empty()) out += ',';
-      out += entry;
-    }
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
-  return out;
-}
-
-void applySystemProxy(CURL* curl, const std::string& url) {
-  const platform::ProxySettingsQuery query = platform::currentUserProxySettings();
-  const std::string proxy =
-      query.succeeded && query.settings.proxy ? proxyForUrl(*query.settings.proxy, url) : std::string();
-  // No proxy named: connect directly, without detecting one.
-  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
-  if (!proxy.empty() && query.settings.proxyBypass)
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxyList(*query.settings.proxyBypass).c_str());
-}
 
 }  // namespace
 
@@ -98,13 +52,12 @@ int httpGetText(const std::string& url, std::string& out) {
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendToString);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   setTrustedRoots(curl);
-  applySystemProxy(curl, target);
+  net::applyRequestPolicy(curl, target);
 
   if (curl_easy_perform(curl) != CURLE_OK) return -1;
   long status = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "net/request_policy.h"
+
 namespace weblog {
 namespace {
 
@@ -17,10 +19,7 @@ std::string formatCode(const char* format, int code) {
 
 }  // namespace
 
-HttpPoster::HttpPoster(const FailureLog& failureLog, const std::filesystem::path& programFolder)
-    : failureLog_(failureLog) {
-  initialise(programFolder);
-}
+HttpPoster::HttpPoster(const FailureLog& failureLog) : failureLog_(failureLog) { initialise(); }
 
 bool HttpPoster::setOption(CURLcode result, const char* failureFormat) {
   if (result == CURLE_OK) return true;
@@ -28,7 +27,7 @@ bool HttpPoster::setOption(CURLcode result, const char* failureFormat) {
   return false;
 }
 
-void HttpPoster::initialise(const std::filesystem::path& programFolder) {
+void HttpPoster::initialise() {
   if (initialised_) return;
   handle_ = newCurlEasy();
   if (!handle_) {
@@ -36,9 +35,8 @@ void HttpPoster::initialise(const std::filesystem::path& programFolder) {
     return;
   }
   CURL* curl = handle_.get();
-  cookieFile_ = (programFolder / "cloud").string();
-  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, cookieFile_.c_str());
-  curl_easy_setopt(curl, CURLOPT_COOKIEJAR, cookieFile_.c_str());
+  // No cookie engine: nothing the collectors answer needs one, and a cookie jar beside the
+  // program would carry a redirect's cookie into every later hit.
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   setTrustedRoots(curl);
@@ -52,14 +50,13 @@ void HttpPoster::initialise(const std::filesystem::path& programFolder) {
       !setOption(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response_), "Failed to set CURLOPT_WRITEDATA [%d]\n") ||
       !setOption(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L), "Failed to CURLOPT_FOLLOWLOCATION [%d]\n"))
     return;
-  // A redirect loop or a hop to another protocol must not keep a telemetry request alive.
+  // A redirect loop must not keep a telemetry request alive.
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   initialised_ = true;
 }
 
 void HttpPoster::setProxy(const std::string& proxy) {
-  if (handle_) curl_easy_setopt(handle_.get(), CURLOPT_PROXY, proxy.c_str());
+  forcedProxy_ = proxy;
 }
 
 int HttpPoster::post(const std::string& url, const std::string& header, const std::string& body) {
@@ -68,6 +65,8 @@ int HttpPoster::post(const std::string& url, const std::string& header, const st
   if (!initialised_) return CURLE_FAILED_INIT;
   CURL* curl = handle_.get();
   if (const CURLcode result = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()); result != CURLE_OK) return result;
+  net::applyRequestPolicy(curl, url);
+  if (!forcedProxy_.empty()) curl_easy_setopt(curl, CURLOPT_PROXY, forcedProxy_.c_str());
 
   headers_.reset(curl_slist_append(nullptr, header.c_str()));
   if (CURLcode result = curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_.get()); result != CURLE_OK) {

@@ -1,10 +1,9 @@
 // HttpPoster: the web-log component's POST utility, one libcurl easy handle kept for the
-// object's life (cookies, TLS verification, 15 s connect and 20 s total time-outs, redirects)
+// object's life (no cookie engine, TLS verification, 15 s connect and 20 s total time-outs, redirects)
 // with every set-up or transfer failure written to the failure log.
 // Not thread-safe: its owner (WebLog) makes requests one at a time.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "telemetry/curl_handle.h"
@@ -14,14 +13,14 @@ namespace weblog {
 
 class HttpPoster {
  public:
-  // Initialises at once; cookies live in "<program folder>/cloud".
-  HttpPoster(const FailureLog& failureLog, const std::filesystem::path& programFolder);
+  // Initialises at once.
+  explicit HttpPoster(const FailureLog& failureLog);
   HttpPoster(const HttpPoster&) = delete;
   HttpPoster& operator=(const HttpPoster&) = delete;
 
   bool initialised() const { return initialised_; }
 
-  // Used by every later request of this object.
+  // Used by every later request of this object instead of the system's proxy.
   void setProxy(const std::string& proxy);
 
   // 0 when the request was performed (whatever its status), else the libcurl code.
@@ -32,13 +31,13 @@ class HttpPoster {
   const std::string& response() const { return response_; }
 
  private:
-  void initialise(const std::filesystem::path& programFolder);
+  void initialise();
   bool setOption(CURLcode result, const char* failureFormat);
 
   const FailureLog& failureLog_;
   CurlEasy handle_;
   CurlList headers_;
-  std::string cookieFile_;
+  std::string forcedProxy_;
   bool initialised_ = false;
   long status_ = 200;
   std::string response_;

@@ -58,7 +58,7 @@ WebLog::WebLog() : WebLog(WebLogEnvironment::current()) {}
 WebLog::WebLog(WebLogEnvironment environment)
     : environment_(std::move(environment)),
       failureLog_(environment_.programFolder),
-      poster_(failureLog_, environment_.programFolder),
+      poster_(failureLog_),
       logServerBase_(environment_.logServer) {}
 
 std::string WebLog::logServerBaseForTesting() const {
@@ -186,6 +186,13 @@ void WebLog::applyProxyOverride(std::size_t maxLength) {
     poster_.setProxy(*proxy);
 }
 
+// The analytics hits take a poster of their own and not the object's lock: the exit event
+// must never wait behind start-up's requests to the log server, which hold the lock.
+void WebLog::applyHitProxy(HttpPoster& poster) const {
+  if (const std::optional<std::string> proxy = proxyOverride(environment_.workingFolder, kProxyWordLimit))
+    poster.setProxy(*proxy);
+}
+
 int WebLog::ReportGaEvent(const char* trackingId, const char* appName, const char* appVersion,
                           const char* category, const char* action, const char* label, const char* dimensions) {
   const std::string tid = text(trackingId), an = text(appName), av = text(appVersion), ec = text(category),
@@ -193,21 +200,21 @@ int WebLog::ReportGaEvent(const char* trackingId, const char* appName, const cha
   if (tid.empty() || an.empty() || av.empty() || ec.empty() || ea.empty() || dims.empty()) return -2;
   const std::string body = "v=1&tid=" + tid + "&cid=" + environment_.clientId() + "&t=event&ec=" + ec +
                            "&ea=" + ea + "&el=" + el + "&an=" + an + "&av=" + av + dims;
-  std::lock_guard guard(lock_);
-  applyProxyOverride(kProxyWordLimit);
-  if (poster_.post(environment_.gaCollectUrl, "", body) != 0) return -1;
-  if (poster_.status() != 200 || poster_.response().empty()) return -1;
-  return poster_.response().compare(0, 3, "GIF") == 0 ? 0 : -3;
+  HttpPoster poster(failureLog_);
+  applyHitProxy(poster);
+  if (poster.post(environment_.gaCollectUrl, "", body) != 0) return -1;
+  if (poster.status() != 200 || poster.response().empty()) return -1;
+  return poster.response().compare(0, 3, "GIF") == 0 ? 0 : -3;
 }
 
 int WebLog::ReportGa4Event(const char* parameters) {
   const std::string params = text(parameters);
   if (params.empty()) return -2;
   const std::string url = environment_.ga4CollectUrl + kGa4FixedQuery + environment_.clientId() + urlEncode(params);
-  std::lock_guard guard(lock_);
-  applyProxyOverride(kProxyWordLimit);
-  if (poster_.post(url, "", "") != 0) return -1;
-  return poster_.status() == 204 ? 0 : -1;
+  HttpPoster poster(failureLog_);
+  applyHitProxy(poster);
+  if (poster.post(url, "", "") != 0) return -1;
+  return poster.status() == 204 ? 0 : -1;
 }
 
 int WebLog::SoftDataReport(const char* jsonText) {

@@ -1,7 +1,8 @@
 // WebLog: the telemetry component behind IWebLog. It identifies the user against the maker's
 // log server (the identity record lives in the registry), sends the two Google Analytics
 // hits, the JSON data report and feedback tickets, and answers the log server's queries.
-// Threads: any; each operation holds the object's lock, so its requests go one at a time.
+// Threads: any; each operation but the analytics hits holds the object's lock, so those
+// requests go one at a time; the hits go beside them, each on a connection of its own.
 #pragma once
 
 #include <mutex>
@@ -45,6 +46,7 @@ class WebLog final : public IWebLog {
   void geolocateUnlessKnown();
   int queryLogServer(const std::string& url, const char** answer);
   void applyProxyOverride(std::size_t maxLength);
+  void applyHitProxy(HttpPoster& poster) const;
   void rememberFirst(int id, const char* email);
 
   const WebLogEnvironment environment_;

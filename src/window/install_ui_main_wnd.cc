@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/special_folders.h"
+#include "settings/settings.h"
 #include "skinkit/container.h"
 #include "skinkit/controls/option.h"
 #include "skinkit/controls/progress.h"
@@ -123,6 +124,7 @@ void InstallUIMainWnd::findControls() {
 }
 
 void InstallUIMainWnd::readConfigureLabels() {
+  useDownloadHostSetting();
   Downloader_id = parseLabelInt(configureLabel("Downloader_id"));
   Site_id = parseLabelInt(configureLabel("Site_id"));
   Language_id = parseLabelInt(configureLabel("Language_id"));
@@ -130,6 +132,19 @@ void InstallUIMainWnd::readConfigureLabels() {
   NeedStart_flag = parseLabelInt(configureLabel("NeedStart_flag"));
   admin_flag = parseLabelInt(configureLabel("admin_flag"));
   productFolderName = configureLabel("Software_name");
+}
+
+// The packed configure.xml names the download host the program was built with; the setting
+// of the same name, read now, wins (the fallback path must ask the host the user set).
+void InstallUIMainWnd::useDownloadHostSetting() {
+  const auto& setting = settings::info(settings::Setting::ProductDownloadHost);
+  const std::string host = settings::value(settings::Setting::ProductDownloadHost);
+  if (host == setting.builtInDefault) return;
+  for (const char* name : {"Download_url", "Extra_download_url", "Cnet_download_url"}) {
+    auto* label = findControl(name);
+    if (label == nullptr) continue;
+    label->setText(withDownloadHost(label->text(), setting.builtInDefault, host));
+  }
 }
 
 void InstallUIMainWnd::logStartFacts() {

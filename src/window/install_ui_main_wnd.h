@@ -77,6 +77,7 @@ class InstallUIMainWnd : public skinkit::WindowImplBase {
   void DetectLanguage();
   void SelectLanguageInCombo(int wanted);
   void ApplyLanguage();
+  void nameWordlessControls(int index);
   std::string GetLanguageText(std::string_view page, std::string_view key, int index) const {
     return languageTexts_->GetLanguageText(page, key, index);
   }
@@ -148,6 +149,7 @@ class InstallUIMainWnd : public skinkit::WindowImplBase {
  private:
   void findControls();
   void readConfigureLabels();
+  void useDownloadHostSetting();
   void logStartFacts();
   void reportFirstRun();
   void onLicenceLink();

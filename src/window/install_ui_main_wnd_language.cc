@@ -64,6 +64,9 @@ void InstallUIMainWnd::ApplyLanguage() {
     if (skinkit::Control* control = findControl(key)) control->setText(text);
   }
 
+  nameWordlessControls(index);
+  paintManager().setMirrored(isRightToLeft(index));
+
   for (const char* name : {"license_link", "install_setting"}) {
     if (auto* control = findControl(name)) control->setVisible(false);
   }
@@ -72,6 +75,22 @@ void InstallUIMainWnd::ApplyLanguage() {
     need->setText(formatWithText(spaceNeedFormat, configureLabel("ProductSize")));
   }
   postMessage(WM_SHOW_SETTING_LINKS);
+}
+
+// Pictures without words are read out by their tooltips: the caption's buttons as the
+// language's Minimize and Close, the carousel's dots by their slide's title.
+void InstallUIMainWnd::nameWordlessControls(int index) {
+  const std::pair<const char*, const char*> buttons[] = {{"minbtn", "install_minbtn"}, {"closebtn", "install_closebtn"}};
+  for (const auto& [name, key] : buttons) {
+    std::string text = GetLanguageText("install_page", key, index);
+    if (auto* control = findControl(name); control && !text.empty()) control->setToolTip(std::move(text));
+  }
+  for (int dot = 1; dot <= 3; ++dot) {
+    std::string title = GetLanguageText("install_page", "anima_text_" + std::to_string(dot), index);
+    title = title.substr(0, title.find("{n}"));
+    if (auto* control = findControl("image_play_option" + std::to_string(dot)); control && !title.empty())
+      control->setToolTip(std::move(title));
+  }
 }
 
 void InstallUIMainWnd::showFreeSpace(const std::string& folder) {

@@ -1,6 +1,7 @@
 #include "window/language_table.h"
 
 #include <array>
+#include <string_view>
 
 namespace window {
 namespace {
@@ -97,5 +98,7 @@ DetectedLanguage languageForLangId(platform::LangId langId) {
   }
   return {"Unknown--" + std::to_string(langId), 0};
 }
+
+bool isRightToLeft(int index) { return std::string_view(languageInfo(index).innoValue) == "ar"; }
 
 }  // namespace window

@@ -24,6 +24,8 @@ struct LanguageInfo {
 
 // Any index outside 0..19 answers index 0's entry.
 const LanguageInfo& languageInfo(int index);
+// A language written right to left (Arabic): its windows are shown mirrored.
+bool isRightToLeft(int index);
 // "language/" and the language file of the index.
 std::string languageFilePath(int index);
 // The base height of the licence area: the table's, 1900 for Chinese on the China sites,

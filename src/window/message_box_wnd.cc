@@ -1,6 +1,7 @@
 #include "window/message_box_wnd.h"
 
 #include "log/log.h"
+#include "window/language_table.h"
 #include "window/window_messages.h"
 
 namespace window {
@@ -27,6 +28,7 @@ void MessageBoxWnd::InitWindow() {
   question_ = findControl("msg_question");
   icon_ = findControl("iconimage");
   if (kind_ != MSG_LINK) fillTexts();
+  paintManager().setMirrored(isRightToLeft(languageIndex_));
 }
 
 void MessageBoxWnd::fillTexts() {
@@ -41,6 +43,10 @@ void MessageBoxWnd::fillTexts() {
   if (noButton_) noButton_->setText(text(table.noKey));
   if (describe_) describe_->setText(text(table.describeKey));
   if (question_) question_->setText(text(table.questionKey));
+  if (closeButton_ && services_.texts) {
+    std::string close = services_.texts->GetLanguageText("install_page", "install_closebtn", languageIndex_);
+    if (!close.empty()) closeButton_->setToolTip(std::move(close));
+  }
 }
 
 void MessageBoxWnd::OnClick(skinkit::Notification& msg) {

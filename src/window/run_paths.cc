@@ -42,14 +42,26 @@ std::string GetDownloadStem(std::string_view extraDownloadUrl, std::string_view 
 
 bool isInstallerMode(std::string_view extraDownloadUrl) { return endsWith(extraDownloadUrl, ".exe"); }
 
+// The download, its side files, the log and the setup that runs live in the user's private
+// temporary folder: nobody else can plant a file or a link there, or swap the checked setup.
+std::optional<std::string> privateDownloadFolder(std::string_view extraDownloadUrl, std::string_view softwareName) {
+  const std::string base = platform::privateTemporaryFolder();
+  if (base.empty()) return std::nullopt;
+  std::string folder = platform::longPathForm(base) + kSeparator + GetDownloadStem(extraDownloadUrl, softwareName);
+  if (!platform::createPrivateFolder(folder)) return std::nullopt;
+  return folder;
+}
+
 std::optional<std::string> GetDownloadTempFolder(std::string_view extraDownloadUrl, std::string_view softwareName) {
-  return createdOrNothing(platform::longPathForm(platform::temporaryFolder()) + kSeparator +
-                          GetDownloadStem(extraDownloadUrl, softwareName) + kSeparator);
+  auto folder = privateDownloadFolder(extraDownloadUrl, softwareName);
+  if (folder) *folder += kSeparator;
+  return folder;
 }
 
 std::optional<std::string> GetInitialDownloadFolder(std::string_view extraDownloadUrl, std::string_view softwareName) {
-  const std::string base = isInstallerMode(extraDownloadUrl) ? platform::temporaryFolder() : platform::desktopFolder();
-  return createdOrNothing(platform::longPathForm(base) + kSeparator + GetDownloadStem(extraDownloadUrl, softwareName));
+  if (isInstallerMode(extraDownloadUrl)) return privateDownloadFolder(extraDownloadUrl, softwareName);
+  return createdOrNothing(platform::longPathForm(platform::desktopFolder()) + kSeparator +
+                          GetDownloadStem(extraDownloadUrl, softwareName));
 }
 
 std::string GetDownloadFileName(std::string_view extraDownloadUrl, std::string_view softwareVersion) {

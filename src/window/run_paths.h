@@ -16,11 +16,11 @@ inline constexpr char kSeparator = '/';
 // The last path segment of the URL label up to its first "."; the product name when the
 // label has no "/" or no "." after it.
 std::string GetDownloadStem(std::string_view extraDownloadUrl, std::string_view softwareName);
-// Long form of the temporary folder, the stem, a separator; created with its parents.
-// Absent when it cannot be created.
+// Long form of the user's private temporary folder, the stem, a separator; both made private
+// to the user (0700, owner checked). Absent when they cannot be made so.
 std::optional<std::string> GetDownloadTempFolder(std::string_view extraDownloadUrl, std::string_view softwareName);
-// The package folder: the temporary folder for an ".exe" label, else the desktop, then the
-// stem (no trailing separator); created with its parents. Absent when it cannot be created.
+// The package folder: the private download folder for an ".exe" label (no trailing
+// separator), else the desktop, then the stem, created with its parents. Absent when it cannot be created.
 std::optional<std::string> GetInitialDownloadFolder(std::string_view extraDownloadUrl, std::string_view softwareName);
 // The last segment cut before its last ".", "_", the version, ".exe" or ".apk".
 std::string GetDownloadFileName(std::string_view extraDownloadUrl, std::string_view softwareVersion);

@@ -66,11 +66,13 @@ void SlideAnimator::buildStrip() {
   collectCaptions();
   const int n = settings_.frameCount;
   skinkit::PaintManager& manager = window_.paintManager();
-  skinkit::Bitmap strip((n + 1) * kPictureWidth, kPictureHeight);
+  // Composed at the window's scale, so the pictures and captions stay sharp at scale 2.
+  const int scale = manager.scale();
+  skinkit::Bitmap strip((n + 1) * kPictureWidth, kPictureHeight, scale);
   for (int k = 1;; ++k) {
     const skinkit::Bitmap* picture = manager.image(framePath(k));
     if (!picture) break;
-    skinkit::Bitmap frame(kPictureWidth, kPictureHeight);
+    skinkit::Bitmap frame(kPictureWidth, kPictureHeight, scale);
     frame.draw(*picture, {0, 0, kPictureWidth, kPictureHeight});
     drawCaptions(frame, k - 1);
     const int x = (k - 1) * kPictureWidth;
@@ -131,7 +133,7 @@ std::string SlideAnimator::playTransition(int from, int to, int delayMs) {
     const std::string name = stepImageName(key, i);
     if (!manager.hasRegisteredImage(name) && strip) {
       const int x = stepOffset(offsets->first, offsets->second, i);
-      skinkit::Bitmap step(kPictureWidth, kPictureHeight);
+      skinkit::Bitmap step(kPictureWidth, kPictureHeight, strip->scale());
       step.draw(*strip, {0, 0, kPictureWidth, kPictureHeight}, {x, 0, x + kPictureWidth, kPictureHeight});
       manager.addImage(name, step);
     }

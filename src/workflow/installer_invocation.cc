@@ -87,11 +87,12 @@ std::optional<std::string> BuildInstallerCommandLine(const InstallerCommandLineI
 }
 
 std::optional<platform::ChildProcess> RunInstaller(const std::string& program,
-                                                   const std::optional<std::string>& commandLine) {
+                                                   const std::optional<std::string>& commandLine,
+                                                   const std::string& startedFile) {
   if (!commandLine) return std::nullopt;
   std::vector<std::string> argv{program};
   for (auto& argument : platform::splitWindowsCommandLine(*commandLine)) argv.push_back(std::move(argument));
-  auto launched = platform::launchProcess(program, argv);
+  auto launched = platform::launchProcess(startedFile.empty() ? program : startedFile, argv);
   if (!launched.process) {
     LOG(INFO) << " CreateProcess failed (" << launched.error << ") " << program;
     return std::nullopt;
@@ -111,7 +112,7 @@ InstallerWait WaitForInstaller(platform::ChildProcess& installer, int maxWaits, 
 }
 
 int RunSubProgramInstallers(const SubProgramLists& subPrograms, std::string_view installDir, int languageIndex,
-                            int downloaderId) {
+                            int downloaderId, const std::vector<std::string>& startedFiles) {
   int run = 0;
   const std::string code = installerLanguageCode(languageIndex, downloaderId);
   for (std::size_t k = 0; k < subPrograms.size(); ++k) {
@@ -123,7 +124,8 @@ int RunSubProgramInstallers(const SubProgramLists& subPrograms, std::string_view
     }
     const std::string line = kSilentSwitches + std::string(installDir) + kSeparator + entry->name +
                              "\" /LANG=" + code + " /LOG=\"" + entry->path + ".install.log\" /sptrack null";
-    auto installer = RunInstaller(entry->path, line.size() <= kCommandLineLimit ? std::optional(line) : std::nullopt);
+    auto installer = RunInstaller(entry->path, line.size() <= kCommandLineLimit ? std::optional(line) : std::nullopt,
+                                  k < startedFiles.size() ? startedFiles[k] : std::string());
     if (!installer) continue;
     installer->wait();
     ++run;

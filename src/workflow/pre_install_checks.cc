@@ -1,10 +1,13 @@
 #include "workflow/pre_install_checks.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "log/log.h"
 #include "platform/process_list.h"
 #include "platform/registry.h"
+#include "platform/special_folders.h"
 #include "platform/service_manager.h"
 #include "telemetry/event_sink.h"
 #include "workflow/installer_invocation.h"
@@ -14,13 +17,36 @@ namespace {
 const platform::RegistryKeyPath kSessionManager{platform::RegistryRoot::LocalMachine,
                                                 "SYSTEM\\CurrentControlSet\\Control\\Session Manager"};
 
+bool fitsInstallerCommandLine(const PreInstallChecks& checks, const std::string& dir) {
+  if (!checks.installerInputs) return true;
+  InstallerCommandLineInputs inputs = *checks.installerInputs;
+  // A line that cannot be built whatever the folder (a product name unfit for the log's
+  // name) is the installer step's failure, not the folder's.
+  inputs.installDir = "x";
+  if (!BuildInstallerCommandLine(inputs, nullptr)) return true;
+  inputs.installDir = dir;
+  return BuildInstallerCommandLine(inputs, nullptr).has_value();
+}
+
+bool installedPerUser(const PreInstallChecks& checks) {
+  const std::optional<std::string> dir = checks.window->installDir();
+  const std::string home = platform::homeFolder();
+  if (!dir || home.empty()) return false;
+  const std::filesystem::path folder = std::filesystem::path(*dir).lexically_normal();
+  const std::filesystem::path homePath = std::filesystem::path(home).lexically_normal();
+  const auto homeEnd = std::mismatch(homePath.begin(), homePath.end(), folder.begin(), folder.end()).first;
+  return homeEnd == homePath.end() || (std::next(homeEnd) == homePath.end() && homeEnd->empty());
+}
+
 }  // namespace
 
 bool AppIsRunning(const PreInstallChecks& checks) {
-  const auto processes = platform::runningProcesses();
+  const auto processes = checks.processes ? checks.processes() : platform::runningProcesses();
   if (!processes) return false;
+  const bool ownOnly = installedPerUser(checks);
   for (const auto& process : *processes) {
     if (process.executableName != checks.processName) continue;
+    if (ownOnly && !process.ownedByThisUser) continue;
     LOG(INFO) << process.executableName << "," << checks.processName << "ID:" << process.pid;
     checks.window->showMessageBox(kAppExistBox);
     return false;
@@ -41,7 +67,7 @@ bool CheckDiskSpace(const PreInstallChecks& checks, const std::string& installDi
 bool PrepareInstallFolder(const PreInstallChecks& checks) {
   const auto dir = checks.window->installDir();
   // A folder that could leave its quotes on the installer's command line is refused here.
-  if (!dir || dir->empty() || !isQuotableText(*dir)) {
+  if (!dir || dir->empty() || !isQuotableText(*dir) || !fitsInstallerCommandLine(checks, *dir)) {
     LOG(INFO) << " Unusable installation folder";
     checks.window->showMessageBox(kPathErrorBox);
     return false;

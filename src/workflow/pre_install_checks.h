@@ -8,7 +8,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/process_list.h"
+#include "workflow/installer_invocation.h"
 #include "workflow/pre_install_window.h"
 
 class EventSink;
@@ -27,10 +30,17 @@ struct PreInstallChecks {
   // platform::freeDiskSpace); unset reads as a failed query.
   FreeSpaceQuery freeSpace;
   std::chrono::milliseconds serviceStopWait = std::chrono::seconds(30);
+  // The setup's command line but for its folder: a folder that makes it too long is refused
+  // with the path box (the setup could never start). Absent: not checked.
+  std::optional<InstallerCommandLineInputs> installerInputs;
+  // The machine's processes (unset: platform::runningProcesses).
+  std::function<std::optional<std::vector<platform::RunningProcess>>()> processes;
 };
 
 // True when installation may go on: no process runs the product's program. A running one is
-// logged and shown (box 3). An unreadable process list gives false without a box.
+// logged and shown (box 3). Where the product is installed per user (the folder lies in the
+// user's home), only the user's own processes count: another user's copy is another install,
+// which this user could not close anyway. An unreadable process list gives false without a box.
 bool AppIsRunning(const PreInstallChecks& checks);
 
 // More than kRequiredFreeBytes free for this user where `installDir` is or will be; else box 11.

@@ -73,7 +73,9 @@ TEST(ConfigureLoading, LoadersNeverOverlap) {
     std::atomic<bool> installStarted = false;
     std::atomic<int> inside = 0;
     std::atomic<bool> overlapped = false;
+    std::atomic<bool> firstEntered = false;
     auto busy = [&](auto work) {
+      firstEntered = true;
       if (inside.fetch_add(1) != 0) overlapped = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       work();
@@ -90,7 +92,8 @@ TEST(ConfigureLoading, LoadersNeverOverlap) {
     auto install = [&] { completeConfigureForInstall(configure, installStarted, [&] { busy([] {}); }, kLabels); };
 
     std::thread first(asyncFirst ? std::function<void()>(asyncParse) : std::function<void()>(install));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The second starts only once the first holds the loading lock, however slow the machine.
+    while (!firstEntered) std::this_thread::yield();
     std::thread second(asyncFirst ? std::function<void()>(install) : std::function<void()>(asyncParse));
     first.join();
     second.join();

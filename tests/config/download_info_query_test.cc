@@ -35,7 +35,8 @@ class DownloadInfoQueryTest : public ::testing::Test {
     std::string error;
     ASSERT_EQ(stage_.start(&error), stage::kStarted) << error;
     for (const auto& line : stage_.environment()) env_.set(line.name, line.value);
-    stage_.setDownloader("327", {stage::DownloaderAnswer::Kind::Document, 200, {{"Md5", "ab"}}, "", ""});
+    stage_.setDownloader("327", {stage::DownloaderAnswer::Kind::Document, 200,
+                                 {{"Md5", "ab"}, {"Download_url", "https://h/a.exe"}}, "", ""});
     stage_.setDownloader("327/2", {stage::DownloaderAnswer::Kind::Document, 200, {{"Md5", "64"}}, "", ""});
   }
 
@@ -100,17 +101,18 @@ TEST(DownloadInfoUrl, ChinaSitesUseTheChinaServerUnlessTheMarkerSaysOtherwise) {
 }
 
 TEST_F(DownloadInfoQueryTest, AnswerIsCutStoredAndParsed) {
-  stage_.setDownloader("327", {stage::DownloaderAnswer::Kind::Document, 200, {{"Md5", "ab"}},
-                               "<?xml version=\"1.0\"?>junk", "trailing <b>html</b>"});
+  stage_.setDownloader("327", {stage::DownloaderAnswer::Kind::Document, 200,
+                               {{"Md5", "ab"}, {"Download_url", "https://h/a.exe"}}, "<?xml version=\"1.0\"?>junk",
+                               "trailing <b>html</b>"});
   CConfigure configure(327, 1033, 336);
   ASSERT_EQ(configure.getDownloadInfoXml(false, query(false)), 1);
-  EXPECT_EQ(configure.downloadInfoXmlText(), "<Downloader>\n<Md5>ab</Md5>\n</Downloader>");
+  EXPECT_EQ(configure.downloadInfoXmlText(),
+            "<Downloader>\n<Md5>ab</Md5>\n<Download_url>https://h/a.exe</Download_url>\n</Downloader>");
   EXPECT_EQ(configure.parseDownloadInfoXml(), 1);
   EXPECT_EQ(configure.Md5, "ab");
   EXPECT_EQ(configure.loadState, CConfigure::kLoaded);
   EXPECT_EQ(configure.loadSource, CConfigure::kSourceServer);
-  EXPECT_EQ(configure.Download_url, "");
-  EXPECT_TRUE(configure.directUrlList.empty());
+  EXPECT_EQ(configure.Download_url, "https://h/a.exe");
   ASSERT_EQ(sink_.events.size(), 1u);
   EXPECT_EQ(sink_.events[0].category, "Other");
   EXPECT_EQ(sink_.events[0].action, "AsyncGetCbsTime");
@@ -179,7 +181,7 @@ TEST(DownloaderDocument, ElementsAreReadByTheirRules) {
        }},
       {"bad numbers keep the values, a leading number is enough, the later element wins",
        "<Downloader><Downloader_id>abc</Downloader_id><Site_id/><Software_id>77x</Software_id>"
-       "<Md5>first</Md5><Md5>second</Md5><Md5_extra/></Downloader>",
+       "<Md5>first</Md5><Md5>second</Md5><Md5_extra/><Download_url>https://h/a.exe</Download_url></Downloader>",
        1,
        [](const CConfigure& c) {
          EXPECT_EQ(c.Downloader_id, 327);
@@ -188,11 +190,16 @@ TEST(DownloaderDocument, ElementsAreReadByTheirRules) {
          EXPECT_EQ(c.Md5, "second");
          EXPECT_EQ(c.Md5_extra, "");
        }},
-      {"entities are processed and blanks kept", "<Downloader><Md5> a&amp;b </Md5></Downloader>", 1,
+      {"entities are processed and blanks kept", "<Downloader><Md5> a&amp;b </Md5><Download_url>https://h/a.exe</Download_url></Downloader>", 1,
        [](const CConfigure& c) { EXPECT_EQ(c.Md5, " a&b "); }},
-      {"empty root", "<Downloader></Downloader>", 1,
-       [](const CConfigure& c) { EXPECT_EQ(c.loadSource, CConfigure::kSourceServer); }},
-      {"long name", "<Downloader><Software_name>" + std::string(300, 'n') + "</Software_name></Downloader>", 1,
+      // Nothing usable to download: not loaded, so the packed configure.xml is used.
+      {"empty root", "<Downloader></Downloader>", 0,
+       [](const CConfigure& c) { EXPECT_EQ(c.loadState, CConfigure::kNotLoaded); }},
+      {"empty URL", "<Downloader><Download_url></Download_url><Md5>m</Md5></Downloader>", 0,
+       [](const CConfigure& c) { EXPECT_EQ(c.Md5, ""); }},
+      {"URL of another protocol", "<Downloader><Download_url>gopher://127.0.0.1:70/x</Download_url></Downloader>", 0,
+       [](const CConfigure& c) { EXPECT_EQ(c.loadState, CConfigure::kNotLoaded); }},
+      {"long name", "<Downloader><Software_name>" + std::string(300, 'n') + "</Software_name><Download_url>https://h/a.exe</Download_url></Downloader>", 1,
        [](const CConfigure& c) { EXPECT_EQ(c.Software_name, std::string(259, 'n')); }},
       {"broken XML", "<Downloader><Md5>x</Downloader>", 0,
        [](const CConfigure& c) { EXPECT_EQ(c.loadState, CConfigure::kNotLoaded); }},

@@ -28,4 +28,19 @@ TEST(DownloadNames, StemFileAndLogNames) {
   }
 }
 
+TEST(DownloadNames, DownloadHostIsReplacedOnlyWhereItIsTheHost) {
+  const struct {
+    const char* url;
+    const char* result;
+  } cases[] = {
+      {"https://dl.corvane.com/a/b.exe", "https://127.0.0.1:9/a/b.exe"},
+      {"http://dl.corvane.com/b.exe", "http://127.0.0.1:9/b.exe"},
+      {"https://dl.corvane.com", "https://127.0.0.1:9"},
+      {"https://dl.corvane.com.evil/b.exe", "https://dl.corvane.com.evil/b.exe"},
+      {"https://other.com/dl.corvane.com/b.exe", "https://other.com/dl.corvane.com/b.exe"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withDownloadHost(c.url, "dl.corvane.com", "127.0.0.1:9"), c.result) << c.url;
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/connect_proxy.h"
 #include "support/log_capture.h"
 #include "download/download_task.h"
 #include "download_stage_fixture.h"
@@ -73,6 +74,24 @@ TEST_F(SuperDownload, DownloadsOverHttpAndHttpsAndReportsTheSpeed) {
   for (const auto& [done, total] : progress_.calls) EXPECT_EQ(total, 5 * kMiB + 12345);
 }
 
+// Behind a proxy an HTTPS request first gets the proxy's own "200 Connection established";
+// that answer is not the server's, and every range past the first still arrives.
+TEST_F(SuperDownload, DownloadsOverHttpsThroughATunnellingProxy) {
+  stage_.addPatternFile("setup.exe", 3 * kMiB + 7, 12);
+  const std::string base = stage_.baseUrl("https");
+  const int port = std::stoi(base.substr(base.rfind(':') + 1));
+  testing_support::ConnectProxy proxy(port, port);
+  for (const char* name : {"https_proxy", "HTTPS_PROXY"}) env_.set(name, "http://127.0.0.1:" + std::to_string(proxy.port()));
+  for (const char* name : {"no_proxy", "NO_PROXY"}) env_.set(name, "");
+  LogCapture log;
+  EXPECT_EQ(download(url("setup.exe", "https"), path("setup.exe")), 1);
+  EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
+  EXPECT_FALSE(proxy.targets().empty());
+  // No request was turned away for the proxy's answer (a retry on a reused tunnel hides it).
+  EXPECT_THAT(log.messages(), Not(Contains(HasSubstr("HeaderCallback error"))));
+  EXPECT_EQ(events_.withCategory("DownloaderInfo")[0].label, "3");
+}
+
 TEST_F(SuperDownload, NamesTheCdnInItsSpeedEvent) {
   stage_.addPatternFile("dl.setup.exe", 100000);
   EXPECT_EQ(download(url("dl.setup.exe"), path("setup.exe")), 1);
@@ -117,6 +136,51 @@ TEST_F(SuperDownload, StartsAfreshFromAFileOfAnotherLength) {
   EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), 1);
   EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
   EXPECT_EQ(getsTo("setup.exe"), 3u);
+}
+
+TEST_F(SuperDownload, ResumesOnlyWhatWasWrittenForTheUrlItIsGiven) {
+  stage_.addPatternFile("a.exe", 3 * kMiB, 21);
+  stage_.addPatternFile("b.exe", 3 * kMiB, 22);
+  ASSERT_EQ(download(url("a.exe"), path("setup.exe")), 1);
+  // Another URL over the same files: the new one wins.
+  EXPECT_EQ(download(url("b.exe"), path("setup.exe")), 1);
+  EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("b.exe"));
+  EXPECT_EQ(getsTo("b.exe"), 3u);
+  // The download gone, its task-info file kept: fetched again.
+  std::filesystem::remove(path("setup.exe"));
+  EXPECT_EQ(download(url("b.exe"), path("setup.exe")), 1);
+  EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("b.exe"));
+}
+
+TEST_F(SuperDownload, ARefusedSegmentIsAskedForAgainOnlyAfterAPause) {
+  stage_.addPatternFile("setup.exe", 3 * kMiB);
+  stage::Faults wrongTotal;
+  wrongTotal.rangeTotalOffset = 1;
+  stage_.setFaults("/setup.exe", wrongTotal);
+  timings_.retryPause = std::chrono::milliseconds(100);
+  timings_.retryPauseMost = std::chrono::milliseconds(400);
+  EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), -3);
+  // Within the 1.5 s stall limit each segment is tried at 0, 0.1, 0.3, 0.7, 1.1 and 1.5 s.
+  EXPECT_LE(getsTo("setup.exe"), 3u * 8);
+  EXPECT_GE(getsTo("setup.exe"), 3u * 3);
+}
+
+TEST_F(SuperDownload, ASlowDripEndsAsStalled) {
+  stage_.addPatternFile("setup.exe", 2 * kMiB);
+  stage::Faults drip;
+  drip.throttleBytesPerSecond = 200;
+  stage_.setFaults("/setup.exe", drip);
+  timings_.minimumBytesPerSecond = 10240;
+  std::atomic<bool> stop{false};
+  std::thread watchdog([&stop] {
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    stop = true;
+  });
+  CDownLoadImpl driver(events_, timings_);
+  driver.setStopFlag(&stop);
+  EXPECT_EQ(driver.SuperDownloadFile(url("setup.exe"), path("setup.exe"), ""), -3);
+  stop = true;
+  watchdog.join();
 }
 
 TEST_F(SuperDownload, FailsWhenTheEngineCannotStart) {
@@ -215,7 +279,9 @@ TEST_F(SuperDownload, ChecksTheMd5AndWritesTheVerificationRecord) {
   } cases[] = {
       {"d41d8cd98f00b204e9800998ecf8427e", "", 1},
       {"0123", "d41d8cd98f00b204e9800998ecf8427e", 1},
-      {"D41D8CD98F00B204E9800998ECF8427E", "", 0},  // configured digests must be lower-case
+      {"D41D8CD98F00B204E9800998ECF8427E", "", 1},  // hex digits in either case
+      {"0123", "D41D8cd98f00b204e9800998ecf8427E", 1},
+      {"d41d8cd98f00b204e9800998ecf8427f", "", 0},
       {"", "", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(driver.checkMD5(path("empty.exe"), c.md5, c.md5Extra, "1.2.3"), c.result);

@@ -28,6 +28,8 @@ inline DownloadTimings testTimings() {
   timings.pageTimeout = std::chrono::milliseconds(3000);
   timings.noSpeedReport = std::chrono::milliseconds(300);
   timings.stallLimit = std::chrono::milliseconds(1500);
+  timings.retryPause = std::chrono::milliseconds(10);
+  timings.retryPauseMost = std::chrono::milliseconds(40);
   return timings;
 }
 

@@ -6,6 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tinyxml2.h>
+
+#include <filesystem>
+#include <span>
 #include <thread>
 
 #include "support/log_capture.h"
@@ -69,6 +73,54 @@ TEST_F(Downloader, OneSegmentNeedsOneRequestAndOneConfirmation) {
   EXPECT_THAT(lines, Contains(" Download Stopped！"));
   EXPECT_THAT(lines, Not(Contains(" Stopping Download,Mission Failed")));
   EXPECT_THAT(testing_support::readFile(path("one.bin.xml")), ::testing::HasSubstr("<TaskStatus>1</TaskStatus>"));
+}
+
+TEST_F(Downloader, WorkersStreamRunsOfSegmentsAndCountEveryRequest) {
+  stage_.addPatternFile("big.bin", 40 * kMiB + 77, 3);
+  auto download = downloader("big.bin");
+  ASSERT_EQ(download->downloadInit("Download"), EC_SUCCESS);
+  runToEnd(*download);
+  EXPECT_EQ(fileMd5Hex(path("big.bin")), stage_.fileMd5("big.bin"));
+  const std::size_t gets = getsTo("big.bin");
+  EXPECT_LT(gets, 40u);  // far fewer requests than segments
+  EXPECT_EQ(download->currentInfo().requestTimes, static_cast<std::int32_t>(gets));
+  EXPECT_THAT(testing_support::readFile(path("big.bin.xml")), Not(::testing::HasSubstr("<TaskStatus>2</TaskStatus>")));
+}
+
+// A task-info file as the engine with one request per segment left it when it was killed:
+// segments dispatched, tried one byte short, untouched and finished.
+TEST_F(Downloader, ResumesTheTaskInfoFileOfThePreviousEngine) {
+  constexpr std::int64_t kLength = 5243999;
+  stage_.addPatternFile("old.bin", kLength, 12);
+  std::string saved = testing_support::readFile(std::filesystem::path(DOWNLOAD_FIXTURES_DIR) / "previous_engine.xml");
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@URL@", url("old.bin")},
+                                    std::pair<std::string, std::string>{"@LOCAL@", path("old.bin")}}) {
+    for (auto at = saved.find(mark); at != std::string::npos; at = saved.find(mark)) saved.replace(at, mark.size(), value);
+  }
+  testing_support::writeFile(path("old.bin.xml"), saved);
+  // What the saved positions count as written, and zeros in between.
+  std::string partial(kLength, '\0');
+  const std::pair<std::int64_t, std::int64_t> written[] = {
+      {0, 300000}, {2 * kMiB, 3 * kMiB}, {3 * kMiB, 4 * kMiB - 2}, {4 * kMiB, kLength}};
+  for (const auto& [from, to] : written) {
+    stage::fillPattern(12, static_cast<std::uint64_t>(from),
+                       std::span<char>(partial.data() + from, static_cast<std::size_t>(to - from)));
+  }
+  testing_support::writeFile(path("old.bin"), partial);
+
+  LogCapture log;
+  auto download = downloader("old.bin");
+  ASSERT_EQ(download->downloadInit("Download"), EC_SUCCESS);
+  EXPECT_THAT(log.messages(), Contains(" Load tasks from file success!"));
+  runToEnd(*download);
+  EXPECT_EQ(fileMd5Hex(path("old.bin")), stage_.fileMd5("old.bin"));
+  std::vector<std::string> ranges;
+  for (const auto& request : stage_.requestsTo("/old.bin")) {
+    if (request.method == "GET") ranges.push_back(request.header("Range"));
+  }
+  // The partial segments continue where they stopped; the finished ones are not fetched.
+  EXPECT_THAT(ranges, ::testing::UnorderedElementsAre("bytes=300000-1048575", "bytes=1048576-2097151",
+                                                      "bytes=4194302-4194303"));
 }
 
 TEST_F(Downloader, ACompleteListIsNotDownloadedAgain) {
@@ -153,6 +205,52 @@ TEST_F(Downloader, PercentTruncatesToTwoDecimals) {
   download->updateDownloadInfo();
   EXPECT_DOUBLE_EQ(download->currentInfo().percent, 33.33);  // 1 of 3
   EXPECT_GT(download->currentInfo().totalTime, 0);
+}
+
+}  // namespace
+}  // namespace download_test
+
+namespace download_test {
+namespace {
+
+// The share of the file a saved task-info text counts as downloaded, in percent.
+double savedPercent(const std::string& text) {
+  tinyxml2::XMLDocument document;
+  if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS || document.RootElement() == nullptr) return -1;
+  const tinyxml2::XMLElement* root = document.RootElement();
+  const double length = static_cast<double>(root->FirstChildElement("ContentLength")->Int64Text());
+  std::int64_t done = 0;
+  for (auto* task = root->FirstChildElement("Task"); task; task = task->NextSiblingElement("Task")) {
+    done += task->FirstChildElement("DownloadedPos")->Int64Text() - task->FirstChildElement("StartPos")->Int64Text() + 1;
+  }
+  return done / length * 100;
+}
+
+TEST_F(Downloader, SavesTheProgressAtFirstSightAndAtEveryFurtherTenthWhileRunning) {
+  stage_.addPatternFile("f.bin", 10 * kMiB, 9);
+  stage::Faults paced;
+  paced.throttleBytesPerSecond = 512 * 1024;  // about two seconds in all
+  stage_.setFaults("/f.bin", paced);
+  auto download = downloader("f.bin");
+  ASSERT_EQ(download->downloadInit("Download"), EC_SUCCESS);
+  std::vector<std::string> saves;
+  const auto look = [&] {
+    const std::string text = testing_support::readFile(path("f.bin.xml"));
+    if (!text.empty() && (saves.empty() || saves.back() != text)) saves.push_back(text);
+  };
+  download->startDownload();
+  while (download->state() != DOWNLOAD_STOP) {
+    look();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  look();
+  download->waitForController();
+  ASSERT_EQ(saves.size(), 10u);
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    const double percent = savedPercent(saves[i]);
+    EXPECT_GT(percent, 10.0 * static_cast<double>(i)) << i;
+    EXPECT_LT(percent, 10.0 * static_cast<double>(i) + 5) << i;
+  }
 }
 
 }  // namespace

@@ -18,24 +18,38 @@ TEST(HeaderText, ReadsLeadingNumbersLikeTheProbe) {
   for (const auto& c : cases) EXPECT_EQ(parseLeadingInt64(c.text), c.value) << c.text;
 }
 
-TEST(HeaderText, TakesTheRangeTotalBeforeTheLength) {
+TEST(HeaderText, TakesTheLengthOfTheLastAnswerByWholeNamesInAnyCase) {
+  const std::string bigBlock = "HTTP/1.1 200 OK\r\n" + std::string(40, 'x') + ": " + std::string(3000, 'v') +
+                               "\r\nContent-Length: 77\r\n\r\n";
   const struct {
-    const char* headers;
+    std::string headers;
     std::int64_t length;
   } cases[] = {
       {"HTTP/1.1 200 OK\r\nContent-Length: 2621440\r\n\r\n", 2621440},
       {"HTTP/1.1 206 Partial\r\nContent-Length: 1\r\nContent-Range: bytes 0-0/3145728\r\n\r\n", 3145728},
-      {"HTTP/1.1 200 OK\r\ncontent-length: 12\r\n\r\n", 0},  // names match case-sensitively
+      {"HTTP/1.1 200 OK\r\ncontent-length: 12\r\n\r\n", 12},
+      {"HTTP/1.1 200 OK\r\nX-Original-Content-Length: 999\r\nContent-Length: 12\r\n\r\n", 12},
+      {"HTTP/1.1 200 OK\r\nX-Content-Length: 999\r\n\r\n", 0},
+      {"HTTP/1.1 302 Found\r\nContent-Length: 5\r\nLocation: /b\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", 9},
       {"HTTP/1.1 200 OK\r\nContent-Range: bytes */\r\n", 0},
       {"HTTP/1.1 200 OK\r\n\r\n", 0},
+      {bigBlock, 77},
   };
-  for (const auto& c : cases) EXPECT_EQ(lengthFromHeaders(c.headers), c.length) << c.headers;
+  for (const auto& c : cases) EXPECT_EQ(lengthFromHeaders(c.headers), c.length) << c.headers.substr(0, 120);
 }
 
-TEST(HeaderText, FindsTheFirstLocation) {
+TEST(HeaderText, FollowsOnlyTheLocationOfARedirect) {
   EXPECT_EQ(findLocation("HTTP/1.1 302 Found\r\nLocation: http://b/x\r\n\r\nHTTP/1.1 302\r\nLocation: http://c/\r\n"),
             "http://b/x");
-  EXPECT_FALSE(findLocation("HTTP/1.1 200 OK\r\nlocation: http://b/\r\n").has_value());
+  EXPECT_EQ(findLocation("HTTP/1.1 301 Moved\r\nlocation:http://b/\r\n"), "http://b/");
+  EXPECT_FALSE(findLocation("HTTP/1.1 200 OK\r\nLocation: http://b/\r\n").has_value());
+  EXPECT_FALSE(findLocation("HTTP/1.1 301 Moved\r\nContent-Location: http://b/\r\n").has_value());
+}
+
+TEST(HeaderText, NamesTheVersionOfTheFile) {
+  EXPECT_EQ(validatorFromHeaders("HTTP/1.1 200 OK\r\nLast-Modified: Mon\r\nETag: \"v1\"\r\n\r\n"), "\"v1\"");
+  EXPECT_EQ(validatorFromHeaders("HTTP/1.1 200 OK\r\nlast-modified: Mon, 1 Jan\r\n\r\n"), "Mon, 1 Jan");
+  EXPECT_EQ(validatorFromHeaders("HTTP/1.1 200 OK\r\n\r\n"), "");
 }
 
 TEST(HeaderText, ReadsTheCdnCacheStatus) {

@@ -8,6 +8,7 @@
 #include "support/log_capture.h"
 #include "download/download_task_manager.h"
 #include "download_stage_fixture.h"
+#include "support/scripted_http_server.h"
 #include "task_info_xml.h"
 
 namespace download_test {
@@ -26,6 +27,11 @@ class TaskInfoFile : public DownloadStageTest {
     return CDownloadTaskManager(url("f"), path("out.bin"), path("out.bin.xml"), events_, nullptr, timings_);
   }
   void save(const std::string& text) { testing_support::writeFile(path("out.bin.xml"), text); }
+  // The output file as a run that wrote every segment's end leaves it.
+  void makeOutput(std::int64_t length, const std::string& name = "out.bin") {
+    testing_support::writeFile(path(name), "");
+    std::filesystem::resize_file(path(name), static_cast<std::uintmax_t>(length));
+  }
 
   static constexpr std::int64_t kLength = 2621440;
 };
@@ -47,6 +53,8 @@ TEST_F(TaskInfoFile, ReloadsWhatWasSaved) {
   const std::string text = testing_support::readFile(path("out.bin.xml"));
   EXPECT_EQ(text.rfind("<TaskInfo>\n    <TasksCount>2</TasksCount>\n    <ContentLength>2621440</ContentLength>", 0), 0u);
 
+  EXPECT_THAT(text, ::testing::HasSubstr("<SourceUrl>" + url("f") + "</SourceUrl>"));
+  makeOutput(kLength);
   LogCapture log;
   CDownloadTaskManager second = manager();
   ASSERT_EQ(second.loadDownloadTask("Download"), EC_SUCCESS);
@@ -74,6 +82,7 @@ TEST_F(TaskInfoFile, KeepsOffsetsPastTwoGibibytes) {
     first.allTasks().back()->DownloadedPos = length - 5;
     first.writeTaskInfo();
   }
+  makeOutput(length, "big");
   CDownloadTaskManager second(url("big"), path("big"), path("big.xml"), events_, nullptr, timings_);
   ASSERT_EQ(second.loadDownloadTask(""), EC_SUCCESS);
   ASSERT_EQ(second.allTasks().size(), 5120u);
@@ -91,6 +100,17 @@ TEST_F(TaskInfoFile, RegeneratesAListThatDoesNotFit) {
   wrongId[1].id = 3;
   std::vector<SavedTask> short_ = savedLayout(kLength, 0);
   short_[1].end -= 1;
+  std::vector<SavedTask> farBefore = savedLayout(kLength, 0);
+  farBefore[0].downloaded = -9000000000000000000;
+  std::vector<SavedTask> pastEnd = savedLayout(kLength, 0);
+  pastEnd[0].downloaded = kMiB;
+  std::vector<SavedTask> unknownStatus = savedLayout(kLength, 0);
+  unknownStatus[1].status = 9;
+  std::vector<SavedTask> finishedShort = savedLayout(kLength, 1);
+  finishedShort[0].downloaded -= 100;
+  std::vector<SavedTask> oneForAll = {{0, kLength, 0, 0, 1}};
+  std::string otherSource = taskInfoXml(kLength, savedLayout(kLength, 0), url("f"));
+  otherSource.replace(otherSource.find("    <Task>"), 0, "    <SourceUrl>" + url("old") + "</SourceUrl>\n");
   const struct {
     const char* what;
     std::string text;
@@ -100,9 +120,17 @@ TEST_F(TaskInfoFile, RegeneratesAListThatDoesNotFit) {
       {"an overlap", taskInfoXml(kLength, overlap, url("f"))},
       {"a start that is not its id's", taskInfoXml(kLength, wrongId, url("f"))},
       {"a short last segment", taskInfoXml(kLength, short_, url("f"))},
+      {"a position far before its segment", taskInfoXml(kLength, farBefore, url("f"))},
+      {"a position past its segment", taskInfoXml(kLength, pastEnd, url("f"))},
+      {"an unknown status", taskInfoXml(kLength, unknownStatus, url("f"))},
+      {"a finished segment not written to its end", taskInfoXml(kLength, finishedShort, url("f"))},
+      {"one segment for a file of two", taskInfoXml(kLength, oneForAll, url("f"))},
+      {"segments of another URL", taskInfoXml(kLength, savedLayout(kLength, 0), url("old"))},
+      {"written for another URL", otherSource},
       {"a malformed file", "<TaskInfo><TasksCount>2</Tasks"},
       {"an empty file", ""},
   };
+  makeOutput(kLength);
   for (const auto& c : cases) {
     save(c.text);
     LogCapture log;
@@ -117,6 +145,7 @@ TEST_F(TaskInfoFile, RegeneratesAListThatDoesNotFit) {
 }
 
 TEST_F(TaskInfoFile, ValidatesTheLayoutNotTheCount) {
+  makeOutput(kLength);
   save(taskInfoXml(kLength, savedLayout(kLength, 1), url("f"), 17));
   CDownloadTaskManager tasks = manager();
   tasks.readTaskInfo();
@@ -140,6 +169,47 @@ TEST_F(TaskInfoFile, ValidatesTheLayoutNotTheCount) {
     other.readTaskInfo();
     EXPECT_EQ(other.checkTaskInfo(), c.result) << c.text;
   }
+}
+
+TEST_F(TaskInfoFile, IsVoidWithoutTheOutputFileItDescribes) {
+  for (const std::int64_t present : {std::int64_t{-1}, kLength - 1}) {
+    std::filesystem::remove(path("out.bin"));
+    if (present >= 0) makeOutput(present);
+    save(taskInfoXml(kLength, savedLayout(kLength, 1), url("f")));
+    CDownloadTaskManager tasks = manager();
+    tasks.readTaskInfo();
+    EXPECT_EQ(tasks.checkTaskInfo(), EC_TASKINFO_MISMATCH) << present;
+  }
+}
+
+TEST_F(TaskInfoFile, IsVoidWhenTheFileChangedOnTheServer) {
+  std::string etag = "\"v1\"";
+  testing_support::ScriptedHttpServer server([&](const std::string&) {
+    return "HTTP/1.1 200 OK\r\nETag: " + etag + "\r\nContent-Length: " + std::to_string(kLength) + "\r\n\r\n";
+  });
+  const auto onServer = [&] {
+    return CDownloadTaskManager(server.url("/f"), path("out.bin"), path("out.bin.xml"), events_, nullptr, timings_);
+  };
+  {
+    CDownloadTaskManager first = onServer();
+    ASSERT_EQ(first.generateDownloadTask(""), EC_SUCCESS);
+    for (const auto& task : first.allTasks()) {
+      task->DownloadedPos = task->EndPos;
+      task->TaskStatus = TASK_FINISHED;
+    }
+    first.writeTaskInfo();
+  }
+  EXPECT_THAT(testing_support::readFile(path("out.bin.xml")), ::testing::ContainsRegex("<Validator>.*v1.*</Validator>"));
+  makeOutput(kLength);
+  {
+    CDownloadTaskManager same = onServer();
+    same.readTaskInfo();
+    EXPECT_EQ(same.checkTaskInfo(), EC_SUCCESS);
+  }
+  etag = "\"v2\"";  // the same length, another file
+  CDownloadTaskManager changed = onServer();
+  ASSERT_EQ(changed.loadDownloadTask(""), EC_SUCCESS);
+  EXPECT_FALSE(changed.allTasksFinished());
 }
 
 TEST_F(TaskInfoFile, AMissingFileIsGeneratedWithoutComplaint) {

@@ -111,6 +111,22 @@ TEST_F(TaskManager, FollowsRedirectsAndGivesTheTasksTheFinalUrl) {
   for (const auto& task : tasks.allTasks()) EXPECT_EQ(task->RemotePath, url("final.bin"));
 }
 
+// The probe follows redirects pass by pass: a download asked for over HTTPS is never led
+// to plain HTTP (nor elsewhere than the web) by a Location on the way.
+TEST_F(TaskManager, ARedirectFromHttpsToHttpIsNotFollowed) {
+  stage_.addPatternFile("final.bin", 2 * kMiB);
+  stage_.addRedirect("/secure", url("final.bin"));
+  stage_.addRedirect("/hop", url("secure", "https"));
+  timings_.probeRetryPause = std::chrono::milliseconds(1);
+  for (const std::string& start : {url("secure", "https"), url("hop", "https")}) {
+    stage_.clearRequests();
+    CDownloadTaskManager tasks = manager(start);
+    EXPECT_EQ(tasks.generateDownloadTask(""), EC_NO_CONTENT_LENGTH) << start;
+    EXPECT_TRUE(stage_.requestsTo("/final.bin").empty()) << start;
+    EXPECT_EQ(tasks.remotePath().rfind("https://", 0), 0u) << tasks.remotePath();
+  }
+}
+
 TEST_F(TaskManager, ARedirectLoopEndsWithoutALength) {
   stage_.addPatternFile("loop", 100);
   stage::Faults loop;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -10,9 +11,12 @@
 #include "download/libcurl_tool.h"
 #include "download_stage_fixture.h"
 #include "stage/body_source.h"
+#include "support/log_capture.h"
+#include "support/scripted_http_server.h"
 
 namespace download_test {
 namespace {
+
 
 constexpr std::int64_t kLength = 2621440;
 
@@ -102,28 +106,115 @@ TEST_F(Transfer, RefusesAnswersItCannotTrust) {
   }
 }
 
-TEST_F(Transfer, TakesAWholeFileAnswerIntoTheSegment) {
+TEST_F(Transfer, RefusesAnAnswerOfAnotherRangeThanAsked) {
   stage::Faults ignoreRange;
   ignoreRange.ignoreRange = true;
+  stage::Faults fromTheStart;
+  fromTheStart.rangeShift = -kMiB;
+  for (const auto& faults : {ignoreRange, fromTheStart}) {
+    stage_.setFaults("/f.bin", faults);
+    EXPECT_EQ(transfer(kMiB, 2 * kMiB - 1, kMiB), CURLE_WRITE_ERROR);
+    EXPECT_EQ(task_.DownloadedPos, kMiB);  // nothing of the wrong bytes counts
+    EXPECT_EQ(written().size(), 0u);
+  }
+  // From the file's start, the whole file is the range asked for.
   stage_.setFaults("/f.bin", ignoreRange);
-  EXPECT_EQ(transfer(kMiB, 2 * kMiB - 1, kMiB), CURLE_WRITE_ERROR);
-  EXPECT_EQ(task_.DownloadedPos, task_.EndPos);  // complete, with the wrong bytes: the MD5 check finds out
-  EXPECT_EQ(written().substr(kMiB), pattern(0, kMiB));
+  EXPECT_EQ(transfer(0, kMiB - 1, 0), CURLE_WRITE_ERROR);
+  EXPECT_EQ(task_.DownloadedPos, task_.EndPos);
+  EXPECT_EQ(written(), pattern(0, kMiB));
 }
 
-TEST_F(Transfer, ASlowAnswerEndsAtTheTimeLimitAndResumesWhereItStopped) {
-  stage::Faults slow;
-  slow.throttleBytesPerSecond = 256 * 1024;
-  stage_.setFaults("/f.bin", slow);
+TEST_F(Transfer, SpeaksOnlyHttpAndHttpsEvenWhenRedirected) {
+  testing_support::ScriptedHttpServer other([](const std::string&) { return std::string(); });
+  const std::string elsewhere = "gopher://127.0.0.1:" + std::to_string(other.port()) + "/_payload";
+  stage_.addRedirect("/away", elsewhere);
+  CLibcurlTool tool(nullptr, timings_);
+  std::string header;
+  long status = 0;
+  EXPECT_EQ(tool.getHttpHeader(url("away"), header, status), CURLE_UNSUPPORTED_PROTOCOL);
+  std::string text;
+  EXPECT_EQ(tool.getUrlContent(url("away"), text, false), CURLE_UNSUPPORTED_PROTOCOL);
+  EXPECT_EQ(tool.getUrlContent(elsewhere, text, false), CURLE_UNSUPPORTED_PROTOCOL);
+  std::string response;
+  EXPECT_EQ(CLibcurlTool::postData(elsewhere, "a=1", response, std::nullopt), CURLE_UNSUPPORTED_PROTOCOL);
+  task_.TaskId = 1;
+  task_.EndPos = kMiB - 1;
+  task_.ContentLength = kLength;
+  TransferTarget target{&task_, &file_, &mutex_};
+  EXPECT_EQ(tool.httpDownloadContent(url("away"), 0, kMiB - 1, kLength, &target), CURLE_UNSUPPORTED_PROTOCOL);
+  EXPECT_EQ(other.connections(), 0);
+}
+
+TEST_F(Transfer, ASilentAnswerEndsAtTheTimeLimitAndResumesWhereItStopped) {
+  stage::Faults silent;
+  silent.stallAfterBytes = 300000;
+  stage_.setFaults("/f.bin", silent);
   timings_.requestTimeout = std::chrono::milliseconds(600);
   EXPECT_EQ(transfer(0, kMiB - 1, 0), CURLE_OPERATION_TIMEDOUT);
   const std::int64_t reached = task_.DownloadedPos;
-  EXPECT_GT(reached, 0);
-  EXPECT_LT(reached, kMiB - 1);
+  EXPECT_EQ(reached, 300000);
   stage_.clearFaults("/f.bin");
   EXPECT_EQ(transfer(0, kMiB - 1, reached), CURLE_OK);
   EXPECT_EQ(lastRange(), "bytes=" + std::to_string(reached) + "-1048575");
   EXPECT_EQ(written(), pattern(0, kMiB));
+}
+
+TEST_F(Transfer, ASlowAnswerThatKeepsFlowingIsNotCutOff) {
+  stage::Faults slow;
+  slow.throttleBytesPerSecond = 512 * 1024;  // two seconds for the segment, over a one-second limit
+  stage_.setFaults("/f.bin", slow);
+  timings_.requestTimeout = std::chrono::milliseconds(1000);
+  EXPECT_EQ(transfer(0, kMiB - 1, 0), CURLE_OK);
+  EXPECT_EQ(written(), pattern(0, kMiB));
+}
+
+// One request for a run of segments: the bytes cross the segment boundaries, each segment
+// ends complete, and a run cut short stops at its new end.
+TEST_F(Transfer, ARunOfSegmentsStreamsThroughOneRequest) {
+  struct Case {
+    const char* name;
+    std::int32_t cutAfter;  // -1: not cut
+    std::int32_t completeSegments;
+  };
+  for (const Case& c : {Case{"whole", -1, 3}, Case{"cut short", 0, 1}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::resize_file(path("out.bin"), 0);
+    std::vector<std::unique_ptr<DownloadTask>> segments;
+    for (std::int32_t k = 0; k < 3; ++k) {
+      auto task = std::make_unique<DownloadTask>();
+      task->TaskId = k + 1;
+      task->StartPos = k * kMiB;
+      task->EndPos = k == 2 ? kLength : (k + 1) * kMiB - 1;
+      task->DownloadedPos = task->StartPos;
+      task->ContentLength = kLength;
+      segments.push_back(std::move(task));
+    }
+    TaskRun run{&segments, 0, 0, 2, true, false};
+    if (c.cutAfter >= 0) {
+      run.last = c.cutAfter;
+      run.cutShort = true;
+    }
+    TransferTarget target{segments[0].get(), &file_, &mutex_};
+    target.run = &run;
+    CLibcurlTool tool(nullptr, timings_);
+    LogCapture log;
+    const auto writeErrors = [&log] {
+      const auto lines = log.messages();
+      return std::count_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.find("Write Error") != std::string::npos; });
+    };
+    const auto errorsBefore = writeErrors();
+    const CURLcode result = tool.httpDownloadContent(url("f.bin"), 0, kLength, kLength, &target);
+    EXPECT_EQ(result, c.cutAfter < 0 ? CURLE_OK : CURLE_WRITE_ERROR);
+    EXPECT_EQ(lastRange(), "bytes=0-" + std::to_string(kLength));
+    for (std::int32_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(segments[k]->DownloadedPos == segments[k]->EndPos, k < c.completeSegments) << k;
+    }
+    EXPECT_EQ(run.current, c.completeSegments - 1);
+    const auto through = static_cast<std::size_t>(std::min<std::int64_t>(c.completeSegments * kMiB, kLength));
+    EXPECT_TRUE(written().substr(0, through) == pattern(0, through));
+    EXPECT_EQ(writeErrors(), errorsBefore);  // a run's end is no failed write
+  }
 }
 
 TEST_F(Transfer, TrustsOnlyTheConfiguredRoots) {

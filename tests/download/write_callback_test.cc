@@ -120,23 +120,29 @@ TEST_F(WriteCallback, WritesPastTwoGibibytes) {
   EXPECT_EQ(size, start + 3);
 }
 
-TEST(HeaderCallback, ChecksTheContentRangeTotal) {
+TEST(HeaderCallback, ChecksTheAnswerAgainstTheRangeAskedFor) {
   const struct {
     const char* line;
+    std::int64_t from;
     bool accepted;
   } cases[] = {
-      {"HTTP/1.1 206 Partial Content\r\n", true},
-      {"Content-Range: bytes 0-1048575/2621440\r\n", true},
-      {"Content-Range: bytes 0-1048575/2621441\r\n", false},
-      {"Content-Range: bytes 0-1048575/2621439\r\n", false},
-      {"Content-Range: bytes 0-1048575\r\n", false},
-      {"content-range: bytes 0-1/5\r\n", true},  // only the exact name is checked
+      {"HTTP/1.1 206 Partial Content\r\n", 1048576, true},
+      {"Content-Range: bytes 0-1048575/2621440\r\n", 0, true},
+      {"Content-Range: bytes 0-1048575/2621441\r\n", 0, false},
+      {"Content-Range: bytes 0-1048575/2621439\r\n", 0, false},
+      {"Content-Range: bytes 0-1048575\r\n", 0, false},
+      {"content-range: bytes 0-1/5\r\n", 0, false},  // any case of the name
+      {"Content-Range: bytes 0-1048575/2621440\r\n", 1048576, false},  // another range than asked
+      {"Content-Range: bytes 1048576-2097151/2621440\r\n", 1048576, true},
+      {"HTTP/1.1 200 OK\r\n", 1048576, false},  // the whole file for a later range
+      {"HTTP/1.1 200 OK\r\n", 0, true},         // the whole file from where it was asked
+      {"X-Content-Range: bytes 9-9/1\r\n", 0, true},
   };
   for (const auto& c : cases) {
     std::string line = c.line;
-    std::int64_t expected = 2621440;
+    ExpectedRange expected{c.from, 2621440};
     const std::size_t result = CLibcurlTool::HeaderCallback(line.data(), 1, line.size(), &expected);
-    EXPECT_EQ(result, c.accepted ? line.size() : 0u) << c.line;
+    EXPECT_EQ(result, c.accepted ? line.size() : 0u) << c.line << " from " << c.from;
   }
   std::string line = "Content-Range: bytes 0-1/5\r\n";
   EXPECT_EQ(CLibcurlTool::HeaderCallback(line.data(), 1, line.size(), nullptr), line.size());
@@ -144,7 +150,7 @@ TEST(HeaderCallback, ChecksTheContentRangeTotal) {
 
 TEST(HeaderCallback, LogsWhyItRefused) {
   LogCapture log;
-  std::int64_t expected = 2621440;
+  ExpectedRange expected{0, 2621440};
   std::string wrongTotal = "Content-Range: bytes 0-9/2621441\r\n";
   CLibcurlTool::HeaderCallback(wrongTotal.data(), 1, wrongTotal.size(), &expected);
   std::string noSlash = "Content-Range: bytes 0-9\r\n";

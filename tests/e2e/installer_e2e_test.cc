@@ -138,6 +138,52 @@ TEST_F(InstallerEndToEnd, OfTwoStartsAtOnceOneEndsWithoutShowing) {
   session.screenshot("one-window");
 }
 
+// Only keys reach the window: the focus starts on Install, Tab and Shift+Tab walk the page,
+// Space toggles the consent, Enter presses the focused button, and the finished page's Start
+// has the focus when it comes.
+TEST_F(InstallerEndToEnd, WholeInstallWithTheKeyboardAlone) {
+  const pid_t pid = startShown();
+  for (const char* key : {"Tab", "space", "space", "Shift+Tab", "Return"}) {
+    ASSERT_TRUE(session.display().pressKey(key)) << key;
+    std::this_thread::sleep_for(150ms);
+  }
+  ASSERT_TRUE(session.waitForLog(" Install Totally Take ", 120s)) << session.logText();
+  std::this_thread::sleep_for(800ms);
+  session.screenshot("finished");
+  ASSERT_TRUE(session.display().pressKey("Return"));
+  ASSERT_TRUE(session.waitForProduct(30s).has_value()) << "the product did not start";
+  expectEndsWithZero(pid, 30s);
+}
+
+// On a scale-2 display the window keeps its size in units on twice the pixels, drawn at
+// that resolution: the text of Install is not a doubled 1x frame.
+TEST_F(InstallerEndToEnd, AtScaleTwoTheWindowIsDrawnOnTwiceThePixels) {
+  session.setEnvironment("GDK_SCALE", "2");
+  const pid_t pid = startShown();
+  const auto window = session.mainWindow(pid);
+  ASSERT_TRUE(window.has_value());
+  const auto frame = session.display().frame(*window);
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(frame->width(), 2 * 650);
+  EXPECT_EQ(frame->height(), 2 * 360);
+  session.screenshot("scale-2");
+  const auto button = session.geometry().mainWindow(MainWindowState::Install, "install_btn");
+  ASSERT_TRUE(button.has_value());
+  const skinkit::Rect area{2 * button->left, 2 * button->top, 2 * button->right, 2 * button->bottom};
+  const std::vector<std::uint32_t> pixels = session.display().pixels(*window, area);
+  const int width = area.width();
+  int unevenBlocks = 0;
+  for (int y = 0; y + 1 < area.height(); y += 2)
+    for (int x = 0; x + 1 < width; x += 2) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y * width + x)];
+      unevenBlocks += pixels[static_cast<std::size_t>(y * width + x + 1)] != p ||
+                      pixels[static_cast<std::size_t>((y + 1) * width + x)] != p ||
+                      pixels[static_cast<std::size_t>((y + 1) * width + x + 1)] != p;
+    }
+  EXPECT_GT(unevenBlocks, 50);
+  session.kill(pid);
+}
+
 TEST_F(InstallerEndToEnd, TheLanguageListSwitchesTheTexts) {
   const pid_t pid = startShown();
   ASSERT_TRUE(session.click(pid, MainWindowState::Install, "install_setting"));

@@ -110,6 +110,11 @@ InstallerSession::~InstallerSession() {
   if (stage_) stage_->stop();
 }
 
+void InstallerSession::setEnvironment(const std::string& name, const std::string& value) {
+  std::erase_if(environment_, [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; });
+  if (!value.empty()) environment_.push_back(name + "=" + value);
+}
+
 pid_t InstallerSession::start(const std::vector<std::string>& arguments) {
   std::vector<std::string> args = {WAYLOFT_E2E_INSTALLER};
   args.insert(args.end(), arguments.begin(), arguments.end());
@@ -167,7 +172,8 @@ bool InstallerSession::running(pid_t pid) {
 std::string InstallerSession::logText() const {
   std::vector<std::filesystem::path> logs;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(temp_.path() / "tmp" / "wayloft_wayloft_64", error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(
+           temp_.path() / "tmp" / ("wayloft-" + std::to_string(::getuid())) / "wayloft_wayloft_64", error)) {
     if (entry.path().extension() == ".log") logs.push_back(entry.path());
   }
   std::sort(logs.begin(), logs.end());

@@ -42,6 +42,9 @@ class InstallerSession {
   const std::filesystem::path& folder() const { return temp_.path(); }
   const std::string& displayName() const { return xvfb_.name(); }
 
+  // Sets (or replaces) a variable of the installer's environment for the next start; an
+  // empty value removes it.
+  void setEnvironment(const std::string& name, const std::string& value);
   // Starts the installer; its pid.
   pid_t start(const std::vector<std::string>& arguments = {});
   // What the installer of `pid` printed on its standard output and error.

@@ -1,5 +1,7 @@
 #include "install_fixture.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -107,7 +109,8 @@ std::vector<std::string> InstallTest::eventTexts() const {
 }
 
 std::filesystem::path InstallTest::downloadPath() const {
-  return temp_ / "tmp" / "wayloft_wayloft_64" / (std::string("wayloft_wayloft_64_") + kVersion + ".exe");
+  return temp_ / "tmp" / ("wayloft-" + std::to_string(::getuid())) / "wayloft_wayloft_64" /
+         (std::string("wayloft_wayloft_64_") + kVersion + ".exe");
 }
 
 }  // namespace install_test

@@ -47,6 +47,8 @@ inline install::InstallServices testServices() {
   services.downloadTimings.noSpeedReport = std::chrono::milliseconds(100);
   services.downloadTimings.stallLimit = std::chrono::milliseconds(400);
   services.downloadTimings.probeRetryPause = std::chrono::milliseconds(10);
+  services.downloadTimings.retryPause = std::chrono::milliseconds(5);
+  services.downloadTimings.retryPauseMost = std::chrono::milliseconds(20);
   return services;
 }
 

@@ -74,6 +74,40 @@ TEST_F(InstallTest, InstallerModeInstallsTheDemoProduct) {
   EXPECT_EQ(readBytes(downloadPath().string() + ".db"), std::string(kVersion) + "###" + stage_.fileMd5(kSetupName));
 }
 
+// A watcher that puts a script of its own in place of the setup once the setup has been
+// checked (when the run announces the install) must not get its script run.
+TEST_F(InstallTest, SetupSwappedAfterItsCheckIsNotWhatRuns) {
+  serveProduct();
+  const std::filesystem::path planted = temp_ / "planted";
+  events_.onEvent = [&](const RecordingEventSink::Event& event) {
+    if (event.action != "5.ProgramInstall") return;
+    const std::filesystem::path script = temp_ / "swap.sh";
+    testing_support::writeFile(script, "#!/bin/sh\ntouch '" + planted.string() + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::filesystem::rename(script, downloadPath());
+  };
+  open();
+  ASSERT_TRUE(runInstall());
+
+  EXPECT_FALSE(std::filesystem::exists(planted));
+  EXPECT_TRUE(std::filesystem::exists(installDir() / "Wayloft.exe"));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// A captive portal answers every request with its login page: that is a connection problem,
+// not a damaged setup, and the page is not kept for the next try.
+TEST_F(InstallTest, WebPageInPlaceOfTheSetupIsAConnectionFailure) {
+  serveProduct();
+  stage_.addFile(kSetupName, "<!DOCTYPE html>\n<html><body><form>Sign in to the Wi-Fi</form></body></html>\n");
+  open();
+  ASSERT_TRUE(runInstall());
+
+  EXPECT_EQ(boxes_, std::vector<int>{window::MSG_URL_FAILED});
+  EXPECT_TRUE(shown("text_fail_retry"));
+  EXPECT_FALSE(std::filesystem::exists(downloadPath()));
+  EXPECT_FALSE(has("DownloaderInfo00", "DownloadSuccess001", ""));
+}
+
 TEST_F(InstallTest, PackageModeOnlyDownloads) {
   serveProduct(kSetupName, {{"Extra_download_url", "${https}/wayloft_wayloft_64.apk"}});
   open();
@@ -133,6 +167,25 @@ TEST_F(InstallTest, DownloadFailuresShowTheirBoxAndTheFailurePage) {
     EXPECT_EQ(wnd_->findControl("start_app")->text(), "Try again");
     EXPECT_EQ(page("main_tablayout"), 0);
     stage_.clearAllFaults();
+  }
+}
+
+// Nowhere to put the download (a missing temporary folder, or one that is a file): the run
+// ends on the failure page with its box instead of leaving the window at 0 %.
+TEST_F(InstallTest, UnusableTemporaryFolderEndsOnTheFailurePage) {
+  serveProduct();
+  testing_support::writeFile(temp_ / "file", "x");
+  for (const auto& folder : {temp_ / "missing", temp_ / "file"}) {
+    SCOPED_TRACE(folder.string());
+    env_.set("TMPDIR", folder.string());
+    boxes_.clear();
+    open();
+    ASSERT_TRUE(runInstall());
+    EXPECT_THAT(boxes_, ElementsAre(window::MSG_NO_ENOUGH_SPACE));
+    EXPECT_TRUE(has("DownloaderInfo00", "DownloaderFailed", "Unknown"));
+    EXPECT_TRUE(shown("text_fail_retry"));
+    EXPECT_EQ(wnd_->findControl("start_app")->text(), "Try again");
+    EXPECT_EQ(page("main_tablayout"), 0);
   }
 }
 

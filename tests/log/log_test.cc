@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 #include <regex>
 #include <sstream>
@@ -41,6 +42,21 @@ TEST(Log, WritesTheRunFormatToTheFile) {
   EXPECT_EQ(match[1], " Click install button");
   ASSERT_TRUE(std::regex_match(lines[1], match, kLine)) << lines[1];
   EXPECT_EQ(match[1], " ShowMsgBox: 3, text");
+}
+
+// The log is the user's alone, and a link planted under its name is not written through.
+TEST(Log, FileIsPrivateAndLinksAreNotFollowed) {
+  TempDir dir;
+  logging::configure((dir / "run.log").string());
+  LOG(INFO) << " private";
+  EXPECT_EQ(std::filesystem::status(dir / "run.log").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  testing_support::writeFile(dir / "target", "kept");
+  std::filesystem::create_symlink(dir / "target", dir / "planted.log");
+  logging::configure((dir / "planted.log").string());
+  LOG(INFO) << " must not reach the target";
+  EXPECT_EQ(readFile(dir / "target"), "kept");
 }
 
 TEST(Log, LinesFromManyThreadsNeverInterleave) {

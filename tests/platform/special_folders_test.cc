@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "platform/special_folders.h"
 #include "support/scoped_environment.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -19,6 +21,22 @@ TEST(SpecialFolders, ProgramFilesFolderFollowsItsSetting) {
     env.set("WAYLOFT_PROGRAM_FILES_DIR", setting);
     EXPECT_EQ(platform::programFilesFolder(), expected) << setting;
   }
+}
+
+// Without HOME the folders come from the password database, never from "/".
+TEST(SpecialFolders, HomeComesFromThePasswordDatabaseWithoutHome) {
+  testing_support::TempDir config;
+  testing_support::ScopedEnvironment env;
+  env.unset("HOME").unset("XDG_DESKTOP_DIR").set("XDG_CONFIG_HOME", config.path().string());
+  const passwd* entry = ::getpwuid(::getuid());
+  ASSERT_NE(entry, nullptr);
+  const std::string home = entry->pw_dir;
+  EXPECT_EQ(platform::homeFolder(), home);
+  EXPECT_EQ(platform::desktopFolder(), home + "/Desktop");
+  env.set("HOME", "");
+  EXPECT_EQ(platform::homeFolder(), home);
+  env.set("HOME", "/home/someone");
+  EXPECT_EQ(platform::homeFolder(), "/home/someone");
 }
 
 }  // namespace

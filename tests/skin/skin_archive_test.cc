@@ -7,6 +7,7 @@
 
 #include "skin_fixture.h"
 #include "skinkit/bitmap.h"
+#include "skinkit/resource_source.h"
 
 namespace {
 
@@ -105,7 +106,15 @@ TEST_F(SkinTest, EveryPictureALayoutNamesIsThereAndDecodes) {
     }
   }
   EXPECT_GT(named.size(), 30u);
-  for (const std::string& path : named) EXPECT_FALSE(picture(archive, path).empty()) << path;
+  for (const std::string& path : named) {
+    const Bitmap once = picture(archive, path);
+    EXPECT_FALSE(once.empty()) << path;
+    if (path.ends_with(".bmp")) continue;
+    // Its twin for scale-2 screens: the same picture on twice the pixels each way.
+    const Bitmap twice = picture(archive, skinkit::scaledPicturePath(path, 2));
+    EXPECT_EQ(twice.width(), 2 * once.width()) << path;
+    EXPECT_EQ(twice.height(), 2 * once.height()) << path;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sample_windows.h"
+#include "skinkit/backend/headless_backend.h"
 #include "skinkit/container.h"
 #include "skinkit/controls/progress.h"
 #include "skinkit/text_layout.h"
@@ -127,6 +128,30 @@ TEST_F(PaintingTest, BitmapTextAndScaling) {
   canvas.drawText("\xE6\x97\xA5\xE6\x9C\xAC Wayloft", font, kBlack, {0, 0, 100, 40}, kAlignCenter | kAlignVCenter);
   EXPECT_GT(inkIn(canvas, {0, 0, 100, 40}, kWhite), 50);
   EXPECT_EQ(canvas.pixel(1, 1), kWhite);
+}
+
+// At scale 2 the window keeps its size in units and is painted on twice the pixels: text is
+// drawn at that resolution (not a 1x frame doubled, whose 2 x 2 blocks are all even), and a
+// picture with an "@2x" twin shows the twin.
+TEST_F(PaintingTest, ScaleTwoPaintsAtFullResolution) {
+  EXPECT_EQ(window.frameBitmap().pixel(375, 15), kRed);
+  dynamic_cast<HeadlessBackend&>(*window.backend()).setScaleFactor(2);
+  window.invalidate({});
+  const Bitmap& frame = window.frameBitmap();
+  EXPECT_EQ(frame.scale(), 2);
+  EXPECT_EQ(frame.width(), 400);
+  ASSERT_EQ(frame.pixelWidth(), 800);
+  ASSERT_EQ(frame.pixelHeight(), 600);
+  EXPECT_EQ(frame.pixel(750, 30), 0xFFFF00FFu);  // closebtn: pics/Red@2x.png
+  EXPECT_EQ(frame.pixel(26, 86), kGreen);        // ok_btn background, in device pixels
+  int unevenBlocks = 0;
+  for (int y = 90; y < 130; y += 2)
+    for (int x = 80; x < 160; x += 2) {
+      const Argb p = frame.pixel(x, y);
+      unevenBlocks += frame.pixel(x + 1, y) != p || frame.pixel(x, y + 1) != p || frame.pixel(x + 1, y + 1) != p;
+    }
+  EXPECT_GT(unevenBlocks, 10) << "the text of \"OK\" looks like a doubled 1x picture";
+  EXPECT_GT(inkIn(frame, {80, 90, 160, 130}, kGreen), 20);
 }
 
 }  // namespace

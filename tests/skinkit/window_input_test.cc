@@ -192,3 +192,93 @@ TEST_F(WindowInputTest, FolderPickerAnswersAsTheTestSays) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> stopNames(Window& window) {
+  std::vector<std::string> names;
+  for (Control* c : window.inputRouter().tabStops()) names.push_back(c->name());
+  return names;
+}
+
+std::string focusedName(Window& window) {
+  Control* c = window.inputRouter().focused();
+  return c ? c->name() : std::string();
+}
+
+}  // namespace
+
+TEST_F(WindowInputTest, TabWalksTheStopsInReadingOrderAndCaptionButtonsLast) {
+  driver.settle();
+  EXPECT_EQ(stopNames(window), (Strings{"ok_btn", "link_text", "dot1", "dot2", "dot3", "agree", "float_btn",
+                                        "minbtn", "closebtn"}));
+  EXPECT_EQ(focusedName(window), "ok_btn");  // the page's first stop
+  driver.pressKey(Key::Tab);
+  EXPECT_EQ(focusedName(window), "link_text");
+  driver.pressKey(Key::BackTab);
+  driver.pressKey(Key::BackTab);
+  EXPECT_EQ(focusedName(window), "closebtn");  // round the start
+  driver.pressKey(Key::Tab);
+  EXPECT_EQ(focusedName(window), "ok_btn");
+  // A control that goes (a new page) hands the focus to the new page's first stop.
+  showPage1();
+  driver.settle();
+  EXPECT_EQ(focusedName(window), "combo");
+  window.findControl("combo")->setEnabled(false);
+  EXPECT_EQ(stopNames(window), (Strings{"path_edit", "float_btn", "minbtn", "closebtn"}));
+}
+
+TEST_F(WindowInputTest, KeysActivateTheFocusedControl) {
+  struct Case {
+    std::string control;
+    Key key;
+    Strings events;
+  };
+  const Case cases[] = {
+      {"ok_btn", Key::Return, {"click:ok_btn"}},
+      {"ok_btn", Key::Space, {"click:ok_btn"}},
+      {"ok_btn", Key::Up, {}},
+      {"link_text", Key::Return, {"link:link_text"}},
+      {"agree", Key::Space, {"click:agree", "selectchanged:agree"}},
+      {"dot2", Key::Space, {"click:dot2", "selectchanged:dot2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    window.inputRouter().setFocus(window.findControl(c.control));
+    window.events.clear();
+    driver.pressKey(c.key);
+    EXPECT_EQ(window.events, c.events);
+  }
+  EXPECT_FALSE(window.find<CheckBox>("agree")->isSelected());
+}
+
+TEST_F(WindowInputTest, ArrowsChangeTheFocusedListAndTabOpensAnEdit) {
+  showPage1();
+  driver.settle();
+  auto* combo = window.find<Combo>("combo");
+  ASSERT_EQ(focusedName(window), "combo");
+  combo->selectItem(0, false, false);
+  window.events.clear();
+  driver.pressKey(Key::Down);  // over the hidden item
+  EXPECT_EQ(combo->selectedIndex(), 2);
+  driver.pressKey(Key::Left);
+  EXPECT_EQ(combo->selectedIndex(), 0);
+  EXPECT_EQ(window.events, (Strings{"itemselect:combo", "itemselect:combo"}));
+  driver.pressKey(Key::Tab);
+  EXPECT_EQ(focusedName(window), "path_edit");
+  EXPECT_TRUE(backend().hasTextEntry());
+}
+
+TEST_F(WindowInputTest, FocusRingShowsAfterTheKeyboardAndGoesWithTheMouse) {
+  driver.settle();
+  auto ringPixel = [&] {
+    Rect ok = window.findControl("ok_btn")->pos();
+    return window.frameBitmap().pixel(ok.left - 1, ok.center().y);
+  };
+  const Argb before = ringPixel();
+  driver.pressKey(Key::Tab);
+  driver.pressKey(Key::BackTab);
+  EXPECT_NE(ringPixel(), before);
+  driver.clickAt({200, 250});
+  EXPECT_EQ(ringPixel(), before);
+}

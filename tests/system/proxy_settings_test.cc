@@ -63,7 +63,12 @@ TEST(ProxyEnvironment, CredentialsAreNeverKept) {
       {"http://user:secret@proxy:3128/", "http://proxy:3128/"},
       {"user:secret@proxy:3128", "proxy:3128"},
       {"http://us@er:p@ss@proxy", "http://proxy"},
-      {"http://proxy:3128/path@x", "http://proxy:3128/path@x"},
+      // Unescaped "#", "/" or "?" in a password: still removed.
+      {"https://corp%5Cjdoe:Winter#2026@proxy:3128", "https://proxy:3128"},
+      {"http://jdoe:pa/ss@proxy:3128/", "http://proxy:3128/"},
+      {"http://jdoe:pa?ss@proxy", "http://proxy"},
+      // An "@" may end a password anywhere: what precedes the last one never stays.
+      {"http://proxy:3128/path@x", "http://x"},
       {"http://proxy", "http://proxy"},
       {"", ""},
   };

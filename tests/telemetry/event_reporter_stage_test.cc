@@ -51,11 +51,12 @@ TEST_F(EventReporterStageTest, BothHitsOfAQueuedEventOnTheWire) {
 }
 
 TEST_F(EventReporterStageTest, CloseIsDeliveredBeforeExitWhileTheQueueIsStillFull) {
-  // Every queued hit crawls; the exit event still goes out, on the caller's thread.
+  // Every queued hit crawls; the exit event still goes out, beside the sender, within the
+  // exit paths' bound (room for one slow hit, far from the whole queue's).
   stage::Faults slow;
   slow.headerDelay = std::chrono::milliseconds(300);
   stage_.setFaults("/g/collect", slow);
-  auto reporter = makeReporter(std::chrono::milliseconds(100));
+  auto reporter = makeReporter(std::chrono::milliseconds(1500));
   for (int i = 0; i < 20; ++i) reporter->sendEvent("Other", "Busy" + std::to_string(i), "", false);
   ASSERT_TRUE(stage_.waitForRequests("/g/collect", 1, std::chrono::seconds(20)));
 

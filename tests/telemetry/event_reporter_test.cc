@@ -112,9 +112,35 @@ TEST(EventReporter, QueuedEventsNeverWaitForTheNetworkAndSynchronousOnesGoAtOnce
   const auto sent = fixture.webLog->callsOf("ReportGaEvent");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].arguments[4], "Close");
-  EXPECT_EQ(sent[0].thread, std::this_thread::get_id());
+  // Beside the sender, which is still stuck.
+  EXPECT_NE(sent[0].thread, fixture.webLog->callsOf("InitUser")[0].thread);
   EXPECT_EQ(fixture.webLog->callsOf("ReportGa4Event").size(), 1u);
   fixture.webLog->initUserGate.open();
+}
+
+// Start-up stuck on the network and collectors that never answer: every exit path together
+// waits no longer than the bound, never the bound per hit.
+TEST(EventReporter, ExitPathsWaitForTelemetryAtMostTheBoundInTotal) {
+  Fixture fixture;
+  fixture.webLog->initUserGate.close();
+  fixture.webLog->universalGate.close();
+  fixture.start(true, testFacts(), std::chrono::milliseconds(300));
+  ASSERT_TRUE(fixture.webLog->waitForCalls("InitUser", 1));
+  // Lets everything go long after the bound, so a run without it ends too.
+  std::thread release([webLog = fixture.webLog] {
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    webLog->initUserGate.open();
+    webLog->universalGate.open();
+  });
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(fixture.reporter->sendEvent("CrashRate", "Close", "", true), -1);
+  EXPECT_EQ(fixture.reporter->sendEvent("CrashRate", "Close", "", true), -1);
+  fixture.reporter.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  release.join();
+  for (int i = 0; i < 500 && !*fixture.destroyed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(*fixture.destroyed);
 }
 
 TEST(EventReporter, WithoutWebLogSynchronousEventsFail) {

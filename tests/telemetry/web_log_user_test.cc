@@ -2,7 +2,10 @@
 // the feedback ticket of the web-log component, against the stage.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include "platform/registry.h"
 #include "web_log_stage_test.h"
@@ -67,6 +70,33 @@ TEST_F(WebLogUserTest, UnreachableLogServerLeavesTheIdentityUnset) {
   EXPECT_STREQ(guid, "");
   EXPECT_STREQ(userId, "");
   EXPECT_EQ(requestsTo("/QueryUser").size(), 3u);
+}
+
+// The exit event goes out while start-up still waits on a silent log server: the analytics
+// hits never queue behind the identity's requests.
+TEST_F(WebLogUserTest, AnalyticsHitsNeverWaitBehindTheIdentitysRequests) {
+  ASSERT_TRUE(platform::writeRegistryString(kIdentityKey, "guid", "11111111-2222-3333-4444-555555555555"));
+  ASSERT_TRUE(platform::writeRegistryString(kIdentityKey, "user_id", "77"));
+  stage::Faults silent;
+  silent.stallAfterBytes = 0;
+  stage_.setFaults("/QueryUser", silent);
+  weblog::WebLog webLog(webLogEnvironment());
+  std::atomic<bool> identified{false};
+  std::thread startUp([&] {
+    const char* guid = nullptr;
+    const char* userId = nullptr;
+    webLog.InitUser(&guid, &userId);
+    identified = true;
+  });
+  for (int i = 0; i < 1000 && requestsTo("/QueryUser").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(requestsTo("/QueryUser").empty());
+
+  EXPECT_EQ(webLog.ReportGaEvent("UA-1-1", "Downloader", "2.7.11.1", "CrashRate", "Close", "", "&cd1=x"), 0);
+  EXPECT_EQ(webLog.ReportGa4Event("&tid=G-1&ep.cv_action=Close"), 0);
+  EXPECT_FALSE(identified);
+  stage_.clearAllFaults();
+  startUp.join();
 }
 
 TEST_F(WebLogUserTest, BootstrapFileNamesTheLogServer) {

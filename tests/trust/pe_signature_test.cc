@@ -96,7 +96,29 @@ struct PeCase {
   std::uint32_t status;
   std::uint32_t lastError;
   bool withRevocationList = false;
+  // Refused here where osslsigncode still accepts: data hidden in the certificate table.
+  bool stricterThanReference = false;
 };
+
+// Hides `extra` bytes of data in the certificate table: inside the one entry, or as a second entry.
+Damage hideInCertificateTable(std::uint32_t extra, bool asSecondEntry) {
+  return [extra, asSecondEntry](std::vector<std::uint8_t>& bytes, PeFormat format) {
+    const std::size_t directory = certificateEntryOffset(format);
+    const std::uint32_t table = getU32(bytes, directory);
+    const std::uint32_t size = getU32(bytes, directory + 4);
+    const std::uint32_t grown = (extra + 7) & ~7u;
+    if (asSecondEntry) {
+      std::vector<std::uint8_t> entry(grown, 'H');
+      setU32(entry, 0, grown);
+      entry[4] = 0x00, entry[5] = 0x02, entry[6] = 0x02, entry[7] = 0x00;
+      bytes.insert(bytes.end(), entry.begin(), entry.end());
+    } else {
+      bytes.insert(bytes.end(), grown, 'H');
+      setU32(bytes, table, getU32(bytes, table) + grown);
+    }
+    setU32(bytes, directory + 4, size + grown);
+  };
+}
 
 void PrintTo(const PeCase& c, std::ostream* out) { *out << c.name; }
 
@@ -152,6 +174,12 @@ const std::vector<PeCase>& peCases() {
        [](auto& ids) { return signedBy(PeFormat::Pe32, ids.leaf.get(), ids.ca.get()); },
        [](auto& bytes, PeFormat format) { setU32(bytes, certificateEntryOffset(format), 0xfffffff0); },
        status::kNoSignature, status::kBadMessage},
+      {"DataHiddenInTheEntry",
+       [](auto& ids) { return signedBy(PeFormat::Pe32, ids.leaf.get(), ids.ca.get()); },
+       hideInCertificateTable(300, false), status::kNoSignature, status::kBadMessage, false, true},
+      {"SecondCertificateEntry",
+       [](auto& ids) { return signedBy(PeFormat::Pe32Plus, ids.leaf.get(), ids.ca.get()); },
+       hideInCertificateTable(24, true), status::kNoSignature, status::kBadMessage, false, true},
   };
   return cases;
 }
@@ -181,7 +209,9 @@ TEST_P(PeSignatureTest, VerdictMatchesOsslsigncode) {
   if (c.withRevocationList) verify.insert(verify.end(), {"-CRLfile", roots});
   verify.insert(verify.end(), {"-in", file});
   const CommandResult reference = runCommand(verify);
-  EXPECT_EQ(trust.status == status::kSuccess, reference.exitStatus == 0) << reference.output;
+  if (!c.stricterThanReference) {
+    EXPECT_EQ(trust.status == status::kSuccess, reference.exitStatus == 0) << reference.output;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, PeSignatureTest, ::testing::ValuesIn(peCases()),

@@ -32,6 +32,15 @@ TEST_F(WindowTest, StartsCollapsedInTheDetectedLanguage) {
   EXPECT_EQ(w.findControl("install_file_path_edit")->text(), w.defaultInstallPath);
 }
 
+// The download host setting is read at run time: the packed configure.xml's URLs follow it.
+TEST_F(WindowTest, DownloadHostSettingRewritesThePackedUrls) {
+  env.set("WAYLOFT_PRODUCT_DOWNLOAD_HOST", "127.0.0.1:8443");
+  window::InstallUIMainWnd& w = open();
+  for (const char* name : {"Download_url", "Extra_download_url"}) {
+    EXPECT_EQ(w.configureLabel(name), "https://127.0.0.1:8443/downloads/extra/wayloft_wayloft_64.exe") << name;
+  }
+}
+
 TEST_F(WindowTest, FirstRunEventsOnlyOnce) {
   open();
   EXPECT_TRUE(std::any_of(events.events.begin(), events.events.end(),

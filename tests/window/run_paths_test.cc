@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "support/scoped_environment.h"
@@ -33,7 +36,8 @@ TEST(RunPathsTest, FoldersAreMadeInTheTemporaryOrDesktopFolder) {
   testing_support::TempDir desktop;
   testing_support::ScopedEnvironment env;
   env.set("TMPDIR", temp.path().string()).set("XDG_DESKTOP_DIR", desktop.path().string());
-  const std::string tempRoot = std::filesystem::canonical(temp.path()).string();
+  const std::string tempRoot =
+      std::filesystem::canonical(temp.path()).string() + "/wayloft-" + std::to_string(::getuid());
   const std::string desktopRoot = std::filesystem::canonical(desktop.path()).string();
 
   EXPECT_EQ(GetDownloadTempFolder("https://h/wayloft_64.exe", "Wayloft"), tempRoot + "/wayloft_64/");
@@ -42,14 +46,59 @@ TEST(RunPathsTest, FoldersAreMadeInTheTemporaryOrDesktopFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(desktopRoot + "/wayloft"));
   EXPECT_TRUE(std::filesystem::is_directory(tempRoot + "/wayloft_64"));
 
+  EXPECT_EQ(std::filesystem::status(tempRoot + "/wayloft_64").permissions(), std::filesystem::perms::owner_all);
+
   // A file where the folder should be: the folder cannot be made.
-  testing_support::writeFile(temp / "blocked", "x");
+  testing_support::writeFile(tempRoot + "/blocked", "x");
   EXPECT_FALSE(GetDownloadTempFolder("https://h/blocked.exe", "Wayloft"));
 
   EXPECT_EQ(downloadPath(true, tempRoot + "/s/", "/pkg", "f.exe"), tempRoot + "/s/f.exe");
   EXPECT_EQ(downloadPath(false, tempRoot + "/s/", "/pkg", "f.apk"), "/pkg/f.apk");
   EXPECT_EQ(taskInfoPath("/pkg/f.apk"), "/pkg/f.apk.xml");
   EXPECT_EQ(verificationRecordPath("/pkg/f.apk"), "/pkg/f.apk.db");
+}
+
+// Another local user who made the folders first (open to all, or a link to a folder of his)
+// gets nothing: the run refuses them instead of downloading and starting a setup there.
+TEST(RunPathsTest, FoldersSomeoneElsePreparedAreRefused) {
+  testing_support::TempDir temp;
+  testing_support::ScopedEnvironment env;
+  env.set("TMPDIR", temp.path().string());
+  const std::filesystem::path own = temp / ("wayloft-" + std::to_string(::getuid()));
+  const struct {
+    const char* name;
+    void (*plant)(const std::filesystem::path& own, const std::filesystem::path& temp);
+  } cases[] = {
+      {"shared folder open to all", [](const auto& own, const auto&) {
+         std::filesystem::create_directory(own);
+         ::chmod(own.c_str(), 0777);
+       }},
+      {"link to another folder", [](const auto& own, const auto& temp) {
+         std::filesystem::create_directory(temp / "elsewhere");
+         ::chmod((temp / "elsewhere").c_str(), 0700);
+         std::filesystem::create_directory_symlink(temp / "elsewhere", own);
+       }},
+      {"download folder open to all", [](const auto& own, const auto&) {
+         std::filesystem::create_directory(own);
+         ::chmod(own.c_str(), 0700);
+         std::filesystem::create_directory(own / "wayloft_64");
+         ::chmod((own / "wayloft_64").c_str(), 0777);
+       }},
+      {"download folder is a link", [](const auto& own, const auto& temp) {
+         std::filesystem::create_directory(own);
+         ::chmod(own.c_str(), 0700);
+         std::filesystem::create_directory(temp / "elsewhere");
+         ::chmod((temp / "elsewhere").c_str(), 0700);
+         std::filesystem::create_directory_symlink(temp / "elsewhere", own / "wayloft_64");
+       }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(own);
+    std::filesystem::remove_all(temp / "elsewhere");
+    c.plant(own, temp.path());
+    EXPECT_FALSE(GetDownloadTempFolder("https://h/wayloft_64.exe", "Wayloft")) << c.name;
+    EXPECT_FALSE(GetInitialDownloadFolder("https://h/wayloft_64.exe", "Wayloft")) << c.name;
+  }
 }
 
 TEST(RunPathsTest, InstallDirFromThePathBox) {

@@ -70,6 +70,14 @@ class WindowTest : public ::testing::Test {
     return *wnd;
   }
 
+  // As a pick in the language list does.
+  void useLanguage(int index) {
+    wnd->languageIndex = index;
+    wnd->SelectLanguageInCombo(index);
+    wnd->ApplyLanguage();
+    driver->settle();
+  }
+
   skinkit::Control* control(const char* name) { return wnd->findControl(name); }
   bool shown(const char* name) { return control(name) && control(name)->isShownInTree(); }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "support/log_capture.h"
+#include "platform/file_system.h"
 #include "platform/windows_command_line.h"
 #include "recording_event_sink.h"
 #include "support/scoped_environment.h"
@@ -201,6 +202,27 @@ TEST_F(InstallerRunTest, SubProgramInstallersRunInOrderAndUnsafeOnesArePassedOve
   EXPECT_NE(log.find("Dest dir: " + dir + "/Pellmont Kit\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Language: jp"), std::string::npos) << log;
   EXPECT_NE(log.find("Tracking: null"), std::string::npos) << log;
+}
+
+// A sub-program's file renamed over after its check: what runs is the file that was checked.
+TEST_F(InstallerRunTest, SubProgramStartsFromTheFileThatWasChecked) {
+  const std::string setup = (folder_ / "kit_setup.exe").string();
+  fs::copy_file(WAYLOFT_DEMO_SETUP, setup);
+  const auto checked = platform::PinnedFile::open(setup);
+  ASSERT_TRUE(checked);
+  const fs::path planted = folder_ / "planted";
+  testing_support::writeFile(folder_ / "swap.sh", "#!/bin/sh\ntouch '" + planted.string() + "'\n");
+  fs::permissions(folder_ / "swap.sh", fs::perms::owner_all);
+  fs::rename(folder_ / "swap.sh", setup);
+  ASSERT_TRUE(platform::allowExecution(checked->path()));
+
+  SubProgramLists lists;
+  lists.setNames({"Pellmont Kit"});
+  lists.append(setup, setup);
+  const std::string dir = (folder_ / "Wayloft").string();
+  EXPECT_EQ(RunSubProgramInstallers(lists, dir, 0, 327, {checked->path()}), 1);
+  EXPECT_TRUE(fs::exists(folder_ / "Wayloft/Pellmont Kit/Wayloft.exe"));
+  EXPECT_FALSE(fs::exists(planted));
 }
 
 }  // namespace

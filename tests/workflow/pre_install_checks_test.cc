@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/log_capture.h"
 #include "platform/process_launcher.h"
+#include "platform/process_list.h"
 #include "platform/registry.h"
 #include "recording_event_sink.h"
 #include "support/scoped_environment.h"
@@ -76,6 +78,11 @@ TEST_F(PreInstallChecksTest, RunningProductIsFoundByItsExactName) {
   const auto lines = log.messages();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("Wayloft.exe,Wayloft.exeID:", 0), 0u) << lines.back();
+  const auto processes = platform::runningProcesses();
+  ASSERT_TRUE(processes);
+  EXPECT_TRUE(std::any_of(processes->begin(), processes->end(), [](const platform::RunningProcess& process) {
+    return process.executableName == "Wayloft.exe" && process.ownedByThisUser;
+  }));
 
   window_.boxes.clear();
   checks_.processName = "wayloft.exe";  // case matters
@@ -83,6 +90,35 @@ TEST_F(PreInstallChecksTest, RunningProductIsFoundByItsExactName) {
   checks_.processName = "Wayloft";  // the whole name
   EXPECT_TRUE(AppIsRunning(checks_));
   EXPECT_TRUE(window_.boxes.empty());
+}
+
+// Another user's copy of the product blocks a machine-wide install only: installed per user
+// (in the home folder), it is that user's own install, which this user could not close.
+TEST_F(PreInstallChecksTest, AnotherUsersRunningProductCountsOnlyForMachineWideInstalls) {
+  env_.set("HOME", (folder_ / "home").string());
+  const struct Case {
+    const char* what;
+    bool ownProcess;
+    fs::path dir;
+    bool mayInstall;
+  } cases[] = {
+      {"own copy, per-user install", true, folder_ / "home/.local/opt/Wayloft", false},
+      {"other user's copy, per-user install", false, folder_ / "home/.local/opt/Wayloft", true},
+      {"other user's copy, machine-wide install", false, folder_ / "opt/Wayloft", false},
+      {"other user's copy, folder beside the home", false, folder_ / "home2/Wayloft", false},
+      {"own copy, machine-wide install", true, folder_ / "opt/Wayloft", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_.dir = c.dir.string();
+    window_.boxes.clear();
+    checks_.processes = [&c] {
+      return std::optional<std::vector<platform::RunningProcess>>(
+          {{1, "bash", true}, {4242, "Wayloft.exe", c.ownProcess}});
+    };
+    EXPECT_EQ(AppIsRunning(checks_), c.mayInstall);
+    EXPECT_EQ(window_.boxes.empty(), c.mayInstall);
+  }
 }
 
 TEST_F(PreInstallChecksTest, SpaceMustBeMoreThan300MiB) {
@@ -124,6 +160,28 @@ TEST_F(PreInstallChecksTest, UnusableFolderShowsThePathError) {
   }
   EXPECT_FALSE(fs::exists(folder_ / "a\"b"));
   EXPECT_EQ(window_.runningPageShown, 0);
+}
+
+// A folder so long that the setup's command line could never hold it is refused before any
+// download, with the path box, and is not made; one that fits goes on.
+TEST_F(PreInstallChecksTest, FolderTooLongForTheSetupsCommandLine) {
+  InstallerCommandLineInputs inputs;
+  inputs.softwareName = "Wayloft";
+  inputs.temporaryFolder = "/tmp";
+  checks_.installerInputs = inputs;
+  // Five parts of 200 bytes: a path the file system takes, the command line cannot.
+  const fs::path tooLong = folder_ / "a";
+  fs::path dir = tooLong;
+  for (int part = 0; part < 5; ++part) dir /= std::string(200, 'x');
+  window_.dir = (dir / "Wayloft").string();
+  EXPECT_FALSE(PrepareInstallFolder(checks_));
+  EXPECT_EQ(window_.boxes, std::vector<int>{kPathErrorBox});
+  EXPECT_FALSE(fs::exists(tooLong));
+
+  window_.boxes.clear();
+  window_.dir = (folder_ / std::string(200, 'x') / "Wayloft").string();
+  EXPECT_TRUE(PrepareInstallFolder(checks_));
+  EXPECT_TRUE(window_.boxes.empty());
 }
 
 TEST_F(PreInstallChecksTest, PendingRenameIntoTheFolderIsReported) {

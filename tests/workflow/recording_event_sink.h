@@ -1,6 +1,7 @@
 // An EventSink that keeps every event it is given, for tests of the workflow.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,10 +18,16 @@ class RecordingEventSink : public EventSink {
 
   int sendEvent(const std::string& category, const std::string& action, const std::string& label,
                 bool synchronous) override {
-    std::lock_guard lock(mutex_);
-    events_.push_back({category, action, label, synchronous});
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back({category, action, label, synchronous});
+    }
+    if (onEvent) onEvent({category, action, label, synchronous});
     return 0;
   }
+
+  // Called on the sender's thread after each event is kept; set before events flow.
+  std::function<void(const Event&)> onEvent;
 
   std::vector<Event> events() const {
     std::lock_guard lock(mutex_);

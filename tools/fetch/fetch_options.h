@@ -16,7 +16,7 @@ struct FetchOptions {
 inline constexpr const char* kFetchUsage =
     "usage: corvane-fetch [--md5 HEX] [--log FILE] [--no-progress] [--events] URL FILE\n"
     "Downloads URL into FILE with ten segmented connections, resuming from FILE.xml.\n"
-    "Exit status: 0 done, 1 failed, 2 network down, 3 stalled, 4 CDN overused, 5 MD5 mismatch, 64 usage.\n";
+    "Exit status: 0 done, 1 failed, 2 network down, 3 stalled, 4 CDN overused, 5 MD5 mismatch, 6 disk full, 64 usage.\n";
 
 // Absent (with the reason in error) when the arguments do not make a valid command.
 std::optional<FetchOptions> parseFetchOptions(int argc, char** argv, std::string& error);

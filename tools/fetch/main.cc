@@ -50,6 +50,7 @@ int exitStatus(int result) {
     case CDownLoadImpl::kNetworkDown: return 2;
     case CDownLoadImpl::kStalled: return 3;
     case CDownLoadImpl::kCdnOverused: return 4;
+    case CDownLoadImpl::kNotEnoughSpace: return 6;
     default: return 1;
   }
 }
@@ -60,6 +61,7 @@ const char* resultText(int result) {
     case CDownLoadImpl::kNetworkDown: return "the network is down";
     case CDownLoadImpl::kStalled: return "no progress for 30 seconds";
     case CDownLoadImpl::kCdnOverused: return "the CDN needed too many requests";
+    case CDownLoadImpl::kNotEnoughSpace: return "not enough space on the disk";
     default: return "the download failed";
   }
 }
@@ -86,12 +88,13 @@ int main(int argc, char** argv) {
   const int result = driver.SuperDownloadFile(options->url, options->file, options->md5);
   if (bar) bar->finish();
   if (result != CDownLoadImpl::kComplete) {
-    std::fprintf(stderr, "corvane-fetch: %s (%d)\n", resultText(result), result);
+    const char* text = driver.proxyRefused() ? "the proxy refused the connection" : resultText(result);
+    std::fprintf(stderr, "corvane-fetch: %s (%d)\n", text, result);
     return exitStatus(result);
   }
   if (!options->md5.empty()) {
     const std::string digest = fileMd5Hex(options->file);
-    if (digest != options->md5) {
+    if (!sameMd5Text(digest, options->md5)) {
       std::fprintf(stderr, "corvane-fetch: MD5 %s, expected %s\n", digest.c_str(), options->md5.c_str());
       return kExitMd5Mismatch;
     }

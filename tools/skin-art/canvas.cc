@@ -39,28 +39,42 @@ void blurAlpha(std::vector<double>& alpha, int width, int height, double blur) {
   }
 }
 
+// The recorded strokes as an image of `scale` device pixels a unit; the caller owns it.
+cairo_surface_t* render(cairo_surface_t* recording, int width, int height, int scale) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
+  cairo_surface_set_device_scale(image, scale, scale);
+  cairo_t* cr = cairo_create(image);
+  cairo_set_source_surface(cr, recording, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  return image;
+}
+
 }  // namespace
 
-Canvas::Canvas(int width, int height)
-    : width_(width),
-      height_(height),
-      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
-      cr_(cairo_create(surface_)) {}
+Canvas::Canvas(int width, int height) : width_(width), height_(height) {
+  const cairo_rectangle_t extents{0, 0, static_cast<double>(width), static_cast<double>(height)};
+  recording_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+  cr_ = cairo_create(recording_);
+}
 
 Canvas::~Canvas() {
   if (cr_) cairo_destroy(cr_);
-  if (surface_) cairo_surface_destroy(surface_);
+  if (recording_) cairo_surface_destroy(recording_);
+  if (flat_) cairo_surface_destroy(flat_);
 }
 
 Canvas::Canvas(Canvas&& other) noexcept
     : width_(other.width_),
       height_(other.height_),
-      surface_(std::exchange(other.surface_, nullptr)),
-      cr_(std::exchange(other.cr_, nullptr)) {}
+      recording_(std::exchange(other.recording_, nullptr)),
+      cr_(std::exchange(other.cr_, nullptr)),
+      flat_(std::exchange(other.flat_, nullptr)) {}
 
 std::uint32_t Canvas::pixel(int x, int y) const {
-  cairo_surface_flush(surface_);
-  const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+  if (!flat_) flat_ = render(recording_, width_, height_, 1);
+  const unsigned char* row = cairo_image_surface_get_data(flat_) + y * cairo_image_surface_get_stride(flat_);
   const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
   const std::uint32_t a = p >> 24;
   if (a == 0) return 0;
@@ -68,9 +82,11 @@ std::uint32_t Canvas::pixel(int x, int y) const {
   return (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
 }
 
-bool Canvas::writePng(const std::filesystem::path& path) const {
-  cairo_surface_flush(surface_);
-  return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+bool Canvas::writePng(const std::filesystem::path& path, int scale) const {
+  cairo_surface_t* image = render(recording_, width_, height_, scale);
+  const bool ok = cairo_surface_write_to_png(image, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(image);
+  return ok;
 }
 
 void Canvas::shadow(const std::function<void(cairo_t*)>& shape, Color color, double opacity, double blur, double dx,

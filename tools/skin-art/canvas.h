@@ -1,6 +1,7 @@
 // A Cairo drawing surface for one picture of the skin (32-bit ARGB, transparent at start)
 // with the shapes and effects the pictures share: rounded rectangles, the brand gradient,
-// soft shadows. Owns its surface and context.
+// soft shadows. The drawing is recorded, so the picture comes out at 1x and, for
+// high-density screens, at 2x from the same strokes. Owns its surface and context.
 #pragma once
 
 #include <cairo.h>
@@ -24,11 +25,11 @@ class Canvas {
   int width() const { return width_; }
   int height() const { return height_; }
   cairo_t* cr() const { return cr_; }
-  cairo_surface_t* surface() const { return surface_; }
 
-  // Straight (not premultiplied) ARGB of one pixel.
+  // Straight (not premultiplied) ARGB of one pixel at 1x, once the picture is painted.
   std::uint32_t pixel(int x, int y) const;
-  bool writePng(const std::filesystem::path& path) const;
+  // The picture at `scale` device pixels a unit (width * scale by height * scale).
+  bool writePng(const std::filesystem::path& path, int scale = 1) const;
 
   // Paints what `shape` fills as a blurred shadow of `color` at `opacity`, moved by (dx, dy).
   void shadow(const std::function<void(cairo_t*)>& shape, Color color, double opacity, double blur, double dx, double dy);
@@ -36,8 +37,9 @@ class Canvas {
  private:
   int width_;
   int height_;
-  cairo_surface_t* surface_;
+  cairo_surface_t* recording_;
   cairo_t* cr_;
+  mutable cairo_surface_t* flat_ = nullptr;  // the 1x pixels, made at the first pixel()
 };
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);

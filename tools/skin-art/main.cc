@@ -1,5 +1,6 @@
 // wayloft-skin-art <folder>: paints every picture of the skin into <folder>, at the paths
-// the layouts name (skin/..., skin/anima/..., skin/gif/...). `--list` prints those paths.
+// the layouts name (skin/..., skin/anima/..., skin/gif/...), each PNG also at twice the pixels
+// beside it ("skin/logo@2x.png") for high-density screens. `--list` prints the layouts' paths.
 #include <cairo.h>
 
 #include <cstring>
@@ -16,7 +17,10 @@ bool write(const skinart::Picture& picture, const std::filesystem::path& root) {
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   const skinart::Canvas canvas = picture.paint();
-  return path.extension() == ".bmp" ? skinart::writeBmp(canvas, path) : canvas.writePng(path);
+  if (path.extension() == ".bmp") return skinart::writeBmp(canvas, path);
+  std::filesystem::path twice = path;
+  twice.replace_filename(path.stem().string() + "@2x" + path.extension().string());
+  return canvas.writePng(path) && canvas.writePng(twice, 2);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // Japanese, Chinese, Traditional Chinese, Korean, Arabic, Hindi, Thai and Czech. The main
 // window and the boxes are the installer's own, driven as a user drives them. Texts that do
 // not fit their controls and characters without a glyph are listed; either makes the exit
-// code 1. The user's folders are redirected into <folder>/scratch.
+// code 1. English is rendered once more at scale 2, into <folder>/english-scale2. The user's
+// folders are redirected into <folder>/scratch.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -125,6 +126,12 @@ int main(int argc, char** argv) {
       return 2;
     }
     reviewLanguage(app, *language, std::filesystem::path(argv[1]) / name);
+  }
+  // The same window on a high-density screen: painted at scale 2, with the skin's 2x pictures.
+  if (const Language* english = findLanguage("english"); english && wanted.size() > 1) {
+    app.setHeadlessScale(2);
+    reviewLanguage(app, *english, std::filesystem::path(argv[1]) / "english-scale2");
+    app.setHeadlessScale(1);
   }
   std::cout << (problems ? std::to_string(problems) + " problems" : std::string("no problems")) << " in " << argv[1] << '\n';
   return problems ? 1 : 0;

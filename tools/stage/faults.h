@@ -19,6 +19,7 @@ struct Faults {
   std::optional<std::uint64_t> dropAfterBytes;   // close the connection
   int rangeTotalOffset = 0;                      // added to the total of "Content-Range"
   bool ignoreRange = false;                      // 200 with the whole body
+  std::int64_t rangeShift = 0;                   // serve (and name) another range, moved by this
   int status = 0;                                // answer this error status instead
   std::chrono::milliseconds headerDelay{0};      // wait before the status line
   bool redirectLoop = false;                     // redirect to the same URL again

@@ -1,5 +1,7 @@
 #include "stage/reply.h"
 
+#include <algorithm>
+
 #include "stage/body_sender.h"
 #include "stage/byte_range.h"
 #include "stage/downloader_document.h"
@@ -80,10 +82,12 @@ void sendReply(const httplib::Request& request, httplib::Response& response, Rep
       if (decision.kind == RangeDecision::Kind::Partial) {
         const auto total = static_cast<std::int64_t>(size) + faults.rangeTotalOffset;
         reply.status = 206;
-        first = decision.first;
+        const std::int64_t shifted = std::clamp<std::int64_t>(static_cast<std::int64_t>(decision.first) + faults.rangeShift,
+                                                             0, static_cast<std::int64_t>(decision.first));
+        first = static_cast<std::uint64_t>(shifted);
         length = decision.length();
-        response.set_header("Content-Range", "bytes " + std::to_string(decision.first) + "-" +
-                                                 std::to_string(decision.last) + "/" + std::to_string(total));
+        response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                 std::to_string(first + length - 1) + "/" + std::to_string(total));
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <cairo.h>
 
 #include <memory>
@@ -164,11 +165,17 @@ bool XSession::click(XWindowId window, skinkit::Point p) {
 bool XSession::pressKey(const std::string& keyName) {
   if (!display_) return false;
   Display* display = asDisplay(display_);
-  const KeySym symbol = XStringToKeysym(keyName.c_str());
+  // "Shift+Tab" holds Shift around the key.
+  const bool shifted = keyName.rfind("Shift+", 0) == 0;
+  const std::string name = shifted ? keyName.substr(6) : keyName;
+  const KeySym symbol = XStringToKeysym(name.c_str());
   const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
-  if (code == 0) return false;
+  const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+  if (code == 0 || (shifted && shift == 0)) return false;
+  if (shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XTestFakeKeyEvent(display, code, False, CurrentTime);
+  if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
   XSync(display, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return true;

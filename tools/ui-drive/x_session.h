@@ -42,7 +42,7 @@ class XSession {
   std::optional<skinkit::Rect> frame(XWindowId window);
   // Moves the pointer to `p` in the window and presses and releases the first button.
   bool click(XWindowId window, skinkit::Point p);
-  // Presses and releases a key by its X name ("Down", "Return", "a").
+  // Presses and releases a key by its X name ("Down", "Return", "a"; "Shift+Tab" with Shift).
   bool pressKey(const std::string& keyName);
 
   // The pixels of `area` of the window (the whole window when empty), 0xRRGGBB each.

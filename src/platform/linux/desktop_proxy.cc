@@ -89,6 +89,29 @@ std::optional<std::string> manualProxies(GSettingsSchemaSource* schemas, GSettin
 
 }  // namespace
 
+std::optional<RequestProxy> desktopRequestProxy(const std::string& url, GSettingsSchemaSource* schemas,
+                                                GSettingsBackend* backend) {
+  if (schemas == nullptr) return std::nullopt;
+  const SchemaSettings proxy(schemas, backend, kProxySchema);
+  // An automatic mode needs a script engine this program does not have: direct, as before.
+  if (!proxy.exists() || proxy.text("mode") != "manual") return std::nullopt;
+  const bool secure = url.rfind("https://", 0) == 0;
+  const std::pair<const char*, const char*> choices[] = {{secure ? "https" : "http", "http://"},
+                                                         {"socks", "socks5h://"}};
+  for (const auto& [scheme, prefix] : choices) {
+    const SchemaSettings settings(schemas, backend, std::string(kProxySchema) + "." + scheme);
+    const std::string host = settings.text("host");
+    if (host.empty()) continue;
+    RequestProxy chosen;
+    chosen.source = RequestProxy::Source::Desktop;
+    chosen.proxy = prefix + host;
+    if (const int port = settings.number("port"); port > 0) chosen.proxy += ":" + std::to_string(port);
+    chosen.bypass = proxy.joinedTexts("ignore-hosts", ',');
+    return chosen;
+  }
+  return std::nullopt;
+}
+
 std::optional<ProxySettings> desktopProxySettings(GSettingsSchemaSource* schemas, GSettingsBackend* backend) {
   if (schemas == nullptr) return std::nullopt;
   const SchemaSettings proxy(schemas, backend, kProxySchema);

@@ -35,13 +35,25 @@ std::string bypassList(std::string_view noProxy) {
 }  // namespace
 
 std::string withoutCredentials(std::string_view url) {
+  // A password may hold "/", "?" or "#" unescaped, so the authority's end cannot be trusted to
+  // find it: everything up to the last "@" goes, even when that "@" was in a path.
   const auto schemeEnd = url.find("://");
   const std::size_t authorityStart = schemeEnd == std::string_view::npos ? 0 : schemeEnd + 3;
-  const auto authorityEnd = url.find_first_of("/?#", authorityStart);
-  const std::string_view authority = url.substr(authorityStart, authorityEnd - authorityStart);
-  const auto at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(url);
-  return std::string(url.substr(0, authorityStart)) + std::string(url.substr(authorityStart + at + 1));
+  const auto at = url.rfind('@');
+  if (at == std::string_view::npos || at < authorityStart) return std::string(url);
+  return std::string(url.substr(0, authorityStart)) + std::string(url.substr(at + 1));
+}
+
+std::optional<RequestProxy> environmentRequestProxy(const std::string& url) {
+  const bool secure = url.rfind("https://", 0) == 0;
+  auto proxy = variable(secure ? "https_proxy" : "http_proxy");
+  if (!proxy) proxy = variable("all_proxy");
+  if (!proxy) return std::nullopt;
+  RequestProxy chosen;
+  chosen.source = RequestProxy::Source::Environment;
+  chosen.proxy = *proxy;
+  chosen.bypass = variable("no_proxy").value_or("");
+  return chosen;
 }
 
 std::optional<ProxySettings> environmentProxySettings() {

@@ -1,7 +1,9 @@
 // The network-alive test from the interface list: the stand-in for the system's
 // "is the network alive" notification service.
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netinet/in.h>
 
 #include <atomic>
 
@@ -25,7 +27,22 @@ bool hasRunningInterface() {
   return alive;
 }
 
+bool isLoopbackHost(std::string host) {
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
 }  // namespace
+
+bool isNetworkAliveFor(const std::string& host) {
+  const int state = overrideState.load();
+  if (state != 0) return state == 1;
+  return isLoopbackHost(host) || hasRunningInterface();
+}
 
 bool isNetworkAlive() {
   const int state = overrideState.load();

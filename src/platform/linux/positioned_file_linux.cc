@@ -27,7 +27,8 @@ PositionedFile::~PositionedFile() { close(); }
 
 bool PositionedFile::openForUpdate(const std::string& path) {
   close();
-  descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A link planted where the download goes is refused, never followed.
+  descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   return descriptor_ >= 0;
 }
 
@@ -41,6 +42,7 @@ std::size_t PositionedFile::writeAt(std::int64_t offset, const char* data, std::
   while (written < size) {
     const ssize_t done = ::pwrite(descriptor_, data + written, size - written, static_cast<off_t>(offset + written));
     if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && (errno == ENOSPC || errno == EDQUOT)) outOfSpace_ = true;
     if (done <= 0) break;
     written += static_cast<std::size_t>(done);
   }
@@ -56,7 +58,10 @@ bool fileSize(const std::string& path, std::int64_t& size) {
 
 bool replaceFileAtomically(const std::string& path, const std::string& contents) {
   const std::string temporary = path + ".tmp";
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A fresh file of our own: whatever was left (or planted) under the temporary name goes
+  // first, and a link that reappears there makes the open fail instead of being followed.
+  ::unlink(temporary.c_str());
+  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (descriptor < 0) return false;
   const bool written = writeAll(descriptor, contents.data(), contents.size()) && ::fsync(descriptor) == 0;
   ::close(descriptor);

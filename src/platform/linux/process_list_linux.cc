@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,7 +55,9 @@ std::optional<std::vector<RunningProcess>> runningProcesses() {
     const std::string folder = "/proc/" + name;
     std::string executable = executableName(folder);
     if (executable.empty()) continue;  // ended while we looked, or a kernel thread
-    processes.push_back({std::stoi(name), std::move(executable)});
+    struct stat status {};
+    const bool own = ::stat(folder.c_str(), &status) == 0 && status.st_uid == ::getuid();
+    processes.push_back({std::stoi(name), std::move(executable), own});
   }
   if (processes.empty()) return std::nullopt;
   return processes;

@@ -15,4 +15,24 @@ ProxySettingsQuery currentUserProxySettings() {
   return query;
 }
 
+RequestProxy requestProxy(const std::string& url) {
+  if (auto environment = linux_os::environmentRequestProxy(url)) return *environment;
+  if (auto desktop = linux_os::desktopRequestProxy(url, g_settings_schema_source_get_default(), nullptr)) {
+    return *desktop;
+  }
+  return {};
+}
+
+std::string describeForLog(const RequestProxy& chosen) {
+  switch (chosen.source) {
+    case RequestProxy::Source::Environment:
+      return "environment " + linux_os::withoutCredentials(chosen.proxy);
+    case RequestProxy::Source::Desktop:
+      return "desktop " + linux_os::withoutCredentials(chosen.proxy);
+    case RequestProxy::Source::None:
+      break;
+  }
+  return "direct";
+}
+
 }  // namespace platform

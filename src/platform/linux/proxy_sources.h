@@ -21,7 +21,14 @@ std::optional<ProxySettings> environmentProxySettings();
 // default). Absent when `schemas` is null or lacks the proxy schema, or the mode is "none".
 std::optional<ProxySettings> desktopProxySettings(GSettingsSchemaSource* schemas, GSettingsBackend* backend);
 
-// The URL without the user name and password it may carry ("http://u:p@h:1/" -> "http://h:1/").
+// The request proxy of `url` from the variables, or from the desktop's manual mode read
+// through `backend` (null: the user's default). Absent when that source names none.
+std::optional<RequestProxy> environmentRequestProxy(const std::string& url);
+std::optional<RequestProxy> desktopRequestProxy(const std::string& url, GSettingsSchemaSource* schemas,
+                                                GSettingsBackend* backend);
+
+// The URL without the user name and password it may carry ("http://u:p@h:1/" -> "http://h:1/"),
+// whatever characters they hold: everything between the scheme and the last "@" goes.
 std::string withoutCredentials(std::string_view url);
 
 }  // namespace platform::linux_os

@@ -21,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/file_system.h"
 #include "platform/special_folders.h"
 
 namespace platform {
@@ -93,12 +94,6 @@ bool sendAll(int fd, std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(sent));
   }
   return true;
-}
-
-bool isPrivateFolderOfThisUser(const std::string& folder) {
-  struct stat info{};
-  if (folder.empty() || folder.front() != '/' || ::lstat(folder.c_str(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 }  // namespace
@@ -180,10 +175,8 @@ std::unique_ptr<PresentRequestListener> PresentRequestListener::listen(const std
 std::string userRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && isPrivateFolderOfThisUser(runtime)) return runtime;
-  const std::string folder = temporaryFolder() + "/wayloft-" + std::to_string(::getuid());
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
   // A folder someone else made (or a link planted) in the shared temporary folder is refused.
-  return isPrivateFolderOfThisUser(folder) ? folder : std::string();
+  return privateTemporaryFolder();
 }
 
 InstanceLock::~InstanceLock() { ::close(fd_); }

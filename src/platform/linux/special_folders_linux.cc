@@ -1,11 +1,15 @@
 #include "platform/special_folders.h"
 
+#include <pwd.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "settings/settings.h"
 
 namespace platform {
@@ -15,8 +19,6 @@ std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
-
-std::string homeFolder() { return environment("HOME"); }
 
 // XDG_DESKTOP_DIR="$HOME/Desktop" in user-dirs.dirs.
 std::string desktopFromUserDirs() {
@@ -37,10 +39,28 @@ std::string desktopFromUserDirs() {
 
 }  // namespace
 
+std::string homeFolder() {
+  std::string home = environment("HOME");
+  if (!home.empty()) return home;
+  // A session started without HOME (service, cron, su -) still has one in the password database.
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+    home = found->pw_dir;
+  }
+  return home;
+}
+
 std::string temporaryFolder() {
   std::string folder = environment("TMPDIR");
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder.empty() ? "/tmp" : folder;
+}
+
+std::string privateTemporaryFolder() {
+  const std::string folder = temporaryFolder() + "/wayloft-" + std::to_string(::getuid());
+  return createPrivateFolder(folder) ? folder : std::string();
 }
 
 std::string desktopFolder() {

@@ -34,27 +34,51 @@ PeImage malformed() {
   return image;
 }
 
-// The first WIN_CERTIFICATE of the table that holds a PKCS#7 SignedData.
+std::uint64_t alignedTo8(std::uint64_t size) { return (size + 7) & ~std::uint64_t{7}; }
+
+// The length of the DER element at the start of bytes (header included); 0 when it is not one.
+std::uint64_t derElementLength(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 2) return 0;
+  std::uint64_t length = bytes[1];
+  std::uint64_t header = 2;
+  if (length & 0x80) {
+    const std::uint64_t count = length & 0x7f;
+    if (count == 0 || count > 4 || bytes.size() < 2 + count) return 0;
+    length = 0;
+    for (std::uint64_t i = 0; i < count; ++i) length = length << 8 | bytes[2 + i];
+    header += count;
+  }
+  return header + length;
+}
+
+bool onlyZeros(const std::vector<std::uint8_t>& bytes, std::uint64_t from) {
+  for (std::uint64_t i = from; i < bytes.size(); ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
+}
+
+// The one WIN_CERTIFICATE of the table, holding a PKCS#7 SignedData. Nothing may hide beside
+// it: the entry fills the table and the signature fills the entry, but for zero padding to
+// 8-byte alignment.
 bool readSignature(const ByteSource& file, std::uint64_t tableOffset, std::uint64_t tableSize,
                    std::vector<std::uint8_t>& signature) {
-  std::uint64_t entry = tableOffset;
-  const std::uint64_t tableEnd = tableOffset + tableSize;
-  while (entry + kWinCertHeaderSize <= tableEnd) {
-    std::uint32_t length = 0;
-    std::uint16_t revision = 0;
-    std::uint16_t type = 0;
-    if (!readU32(file, entry, length) || !readU16(file, entry + 4, revision) || !readU16(file, entry + 6, type)) {
-      return false;
-    }
-    if (length < kWinCertHeaderSize || length > tableEnd - entry) return false;
-    if (revision == kWinCertRevision2 && type == kWinCertTypePkcsSignedData) {
-      const std::uint64_t bytes = length - kWinCertHeaderSize;
-      if (bytes == 0 || bytes > kMaxSignatureBytes) return false;
-      return file.readVector(entry + kWinCertHeaderSize, bytes, signature);
-    }
-    entry += (static_cast<std::uint64_t>(length) + 7) & ~std::uint64_t{7};  // entries are 8-byte aligned
+  std::uint32_t length = 0;
+  std::uint16_t revision = 0;
+  std::uint16_t type = 0;
+  if (tableSize < kWinCertHeaderSize || !readU32(file, tableOffset, length) ||
+      !readU16(file, tableOffset + 4, revision) || !readU16(file, tableOffset + 6, type)) {
+    return false;
   }
-  return false;
+  if (length < kWinCertHeaderSize || length > tableSize || alignedTo8(length) != tableSize) return false;
+  if (revision != kWinCertRevision2 || type != kWinCertTypePkcsSignedData) return false;
+  const std::uint64_t bytes = tableSize - kWinCertHeaderSize;
+  if (length == kWinCertHeaderSize || bytes > kMaxSignatureBytes) return false;
+  if (!file.readVector(tableOffset + kWinCertHeaderSize, bytes, signature)) return false;
+  const std::uint64_t der = derElementLength(signature);
+  if (der == 0 || der > signature.size() || signature.size() - der >= 8 || !onlyZeros(signature, der)) return false;
+  signature.resize(der);
+  return true;
 }
 
 }  // namespace

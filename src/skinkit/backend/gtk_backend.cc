@@ -6,6 +6,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "skinkit/backend/gtk_accessible.h"
+
 namespace skinkit {
 
 bool initGtk() {
@@ -26,12 +28,14 @@ namespace {
 
 Point at(double x, double y) { return {static_cast<int>(x), static_cast<int>(y)}; }
 
-Key keyOf(guint keyval) {
+Key keyOf(guint keyval, guint state) {
   switch (keyval) {
+    case GDK_KEY_ISO_Left_Tab: return Key::BackTab;
     case GDK_KEY_Escape: return Key::Escape;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter: return Key::Return;
-    case GDK_KEY_Tab: return Key::Tab;
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab: return (state & GDK_SHIFT_MASK) ? Key::BackTab : Key::Tab;
     case GDK_KEY_space: return Key::Space;
     case GDK_KEY_Up: return Key::Up;
     case GDK_KEY_Down: return Key::Down;
@@ -93,8 +97,12 @@ struct GtkBackend::Signals {
       self->events_.onSysCommand(SysCommand::Close);
       return TRUE;
     }
-    if (self->entry_ && gtk_widget_has_focus(self->entry_)) return FALSE;  // the entry types
-    self->events_.onKey(keyOf(e->keyval));
+    const Key key = keyOf(e->keyval, e->state);
+    if (self->entry_ && gtk_widget_has_focus(self->entry_)) {
+      if (key != Key::Tab && key != Key::BackTab) return FALSE;  // the entry types
+      self->endTextEntry();  // Tab leaves the entry with what was typed
+    }
+    self->events_.onKey(key);
     return TRUE;
   }
   static gboolean deleted(GtkWidget*, GdkEvent*, gpointer data) {
@@ -110,6 +118,8 @@ struct GtkBackend::Signals {
     self->frame_ = self->frame_.offset(e->x - self->frame_.left, e->y - self->frame_.top);
     return FALSE;
   }
+  // Moved to a screen of another scale: the next frame is painted for it.
+  static void scaleChanged(GObject*, GParamSpec*, gpointer data) { static_cast<GtkBackend*>(data)->events_.onExposed(); }
   static void entryActivated(GtkEntry*, gpointer data) { static_cast<GtkBackend*>(data)->endTextEntry(); }
   static gboolean entryFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
     static_cast<GtkBackend*>(data)->endTextEntry();
@@ -141,13 +151,14 @@ void GtkBackend::create(const std::string& title, Rect frame, WindowBackend* own
     gtk_widget_set_app_paintable(window_, TRUE);
   }
   fixed_ = gtk_fixed_new();
-  canvas_ = gtk_drawing_area_new();
+  canvas_ = newAccessibleCanvas(events_);
   gtk_widget_set_size_request(canvas_, frame.width(), frame.height());
   gtk_widget_add_events(canvas_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                      GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK);
   gtk_fixed_put(GTK_FIXED(fixed_), canvas_, 0, 0);
   gtk_container_add(GTK_CONTAINER(window_), fixed_);
   g_signal_connect(canvas_, "draw", G_CALLBACK(&Signals::draw), this);
+  g_signal_connect(canvas_, "notify::scale-factor", G_CALLBACK(&Signals::scaleChanged), this);
   g_signal_connect(canvas_, "button-press-event", G_CALLBACK(&Signals::press), this);
   g_signal_connect(canvas_, "button-release-event", G_CALLBACK(&Signals::release), this);
   g_signal_connect(canvas_, "motion-notify-event", G_CALLBACK(&Signals::motion), this);
@@ -160,6 +171,8 @@ void GtkBackend::create(const std::string& title, Rect frame, WindowBackend* own
   gtk_window_move(GTK_WINDOW(window_), frame.left, frame.top);
   gtk_window_resize(GTK_WINDOW(window_), frame.width(), frame.height());
   gtk_widget_show_all(fixed_);
+  // A box owned by another window is read out as an alert when it comes up.
+  if (owner) atk_object_set_role(gtk_widget_get_accessible(window_), ATK_ROLE_ALERT);
 }
 
 void GtkBackend::destroy() {
@@ -266,6 +279,8 @@ void GtkBackend::setModal(bool modal) {
   if (window_) gtk_window_set_modal(GTK_WINDOW(window_), modal);
 }
 
+int GtkBackend::scaleFactor() const { return canvas_ ? gtk_widget_get_scale_factor(canvas_) : 1; }
+
 void GtkBackend::present(const Bitmap& frame, Rect dirty) {
   shown_ = frame;
   if (!canvas_) return;
@@ -276,6 +291,11 @@ void GtkBackend::present(const Bitmap& frame, Rect dirty) {
     gdk_window_process_updates(gdkWindow, TRUE);
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
+  syncAccessibleCanvas(canvas_);
+}
+
+void GtkBackend::forgetControl(Control* control) {
+  if (canvas_) forgetAccessibleControl(canvas_, control);
 }
 
 void GtkBackend::beginCaptionDrag(Point screenPoint) {

@@ -34,6 +34,7 @@ class GtkBackend final : public WindowBackend {
   Rect workArea() const override;
   void setInputEnabled(bool enabled) override { inputEnabled_ = enabled; }
   void setModal(bool modal) override;
+  int scaleFactor() const override;
   void present(const Bitmap& frame, Rect dirty) override;
   void beginCaptionDrag(Point screenPoint) override;
   void beginTextEntry(Rect area, const std::string& text, bool password, int maxChars,
@@ -43,6 +44,7 @@ class GtkBackend final : public WindowBackend {
                     std::function<void(int)> chosen) override;
   std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) override;
   void showPlainMessage(const std::string& text) override;
+  void forgetControl(Control* control) override;
 
   WindowEvents& events() { return events_; }
   bool inputEnabled() const { return inputEnabled_; }

@@ -30,6 +30,12 @@ class WindowEvents {
   virtual void onSysCommand(SysCommand command) = 0;
   // The display wants the window's frame drawn again (exposure).
   virtual void onExposed() = 0;
+
+  // --- what assistive technology asks of the window (through the display's layer)
+  virtual Control* accessibleRoot() = 0;
+  // Does what a click, Enter or Space on the control does, from the window's loop.
+  virtual void activateControl(Control* control) = 0;
+  virtual void focusControl(Control* control) = 0;
 };
 
 class WindowBackend {
@@ -58,6 +64,9 @@ class WindowBackend {
   // While disabled (a modal child is open) input is not delivered.
   virtual void setInputEnabled(bool enabled) = 0;
   virtual void setModal(bool modal) = 0;
+  // Device pixels to a unit of the window (2 on a high-density screen); the backing store
+  // is painted at that resolution.
+  virtual int scaleFactor() const = 0;
   // The window's backing store changed inside `dirty`; show it.
   virtual void present(const Bitmap& frame, Rect dirty) = 0;
   // A press at screen point p in the caption: let the user move the window.
@@ -75,6 +84,8 @@ class WindowBackend {
   // The display's own message box over the window: `text`, no caption, an OK button.
   // Returns when it is answered.
   virtual void showPlainMessage(const std::string& text) = 0;
+  // A control leaves the window (assistive technology forgets it).
+  virtual void forgetControl(Control*) {}
 };
 
 }  // namespace skinkit

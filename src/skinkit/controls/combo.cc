@@ -43,7 +43,11 @@ int Combo::stepVisible(int from, int direction) const {
 
 bool Combo::keyPressed(Key key) {
   if (!enabled_) return false;
-  int direction = key == Key::Up ? -1 : key == Key::Down ? 1 : 0;
+  if (key == Key::Return || key == Key::Space) {
+    activate(pos_.center());
+    return true;
+  }
+  int direction = key == Key::Up || key == Key::Left ? -1 : key == Key::Down || key == Key::Right ? 1 : 0;
   if (direction == 0) return false;
   int next = stepVisible(selected_, direction);
   if (next >= 0) selectItem(next);

@@ -37,6 +37,12 @@ void Edit::activate(Point) {
   if (enabled_ && !readOnly_ && manager_) manager_->requestNativeInput(this);
 }
 
+bool Edit::keyPressed(Key key) {
+  if (key != Key::Return) return false;
+  activate(pos_.center());
+  return true;
+}
+
 void Edit::setAttribute(std::string_view name, std::string_view value) {
   auto is = [name](std::string_view n) { return equalsIgnoreCase(name, n); };
   if (is("readonly")) readOnly_ = parseBool(value);

@@ -23,6 +23,7 @@ class Edit : public Label {
   bool takesKeyboardFocus() const override { return !readOnly_; }
   // Opens the display's entry for typing.
   void activate(Point at) override;
+  bool keyPressed(Key key) override;
   void setAttribute(std::string_view name, std::string_view value) override;
 
  protected:

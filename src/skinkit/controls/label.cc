@@ -75,23 +75,36 @@ Argb Label::currentTextColor() const {
   return textColor_.value_or(0xFF000000);
 }
 
+unsigned Label::shownTextStyle() const {
+  return manager_ && manager_->mirrored() ? mirroredAlign(textStyle_) : textStyle_;
+}
+
+Rect Label::textBox() const {
+  Rect padding = textPadding_;
+  if (manager_ && manager_->mirrored()) std::swap(padding.left, padding.right);
+  return pos_.deflate(padding);
+}
+
 void Label::paintText(PaintContext& ctx) {
   if (text_.empty()) return;
-  TextLook look{font_, currentTextColor(), ctx.manager.defaultLinkColor(), textStyle_};
-  TextLayout layout(richText(), ctx.manager.fonts(), look, pos_.deflate(textPadding_));
+  TextLook look{font_, currentTextColor(), ctx.manager.defaultLinkColor(), shownTextStyle(), ctx.manager.mirrored()};
+  TextLayout layout(richText(), ctx.manager.fonts(), look, textBox());
   layout.draw(ctx.cr);
 }
 
 int Label::linkAt(Point p) const {
   if (!showHtml_ || !manager_ || richText().links.empty()) return -1;
-  TextLayout layout(richText(), manager_->fonts(), TextLook{font_, 0, 0, textStyle_}, pos_.deflate(textPadding_));
+  TextLayout layout(richText(), manager_->fonts(), TextLook{font_, 0, 0, shownTextStyle(), manager_->mirrored()}, textBox());
   return layout.linkAt(p);
 }
 
-void Label::activate(Point at) {
-  int link = linkAt(at);
-  if (link < 0 || !enabled_ || !manager_) return;
-  manager_->sendNotify(Notification{notify::kLink, this, link, -1, richText().links[static_cast<std::size_t>(link)]});
+void Label::activate(Point at) { openLink(linkAt(at)); }
+
+bool Label::openLink(int index) {
+  const auto& links = richText().links;
+  if (index < 0 || static_cast<std::size_t>(index) >= links.size() || !enabled_ || !manager_) return false;
+  manager_->sendNotify(Notification{notify::kLink, this, index, -1, links[static_cast<std::size_t>(index)]});
+  return true;
 }
 
 Text::Text() : Label("Text") { textStyle_ = kWordBreak; }
@@ -99,6 +112,8 @@ Text::Text() : Label("Text") { textStyle_ = kWordBreak; }
 bool Text::isA(std::string_view className) const {
   return equalsIgnoreCase(className, "Text") || Label::isA(className);
 }
+
+bool Text::keyPressed(Key key) { return (key == Key::Return || key == Key::Space) && openLink(0); }
 
 Button::Button(std::string className) : Label(std::move(className)) {
   textStyle_ = kSingleLine | kAlignCenter | kAlignVCenter;
@@ -120,6 +135,12 @@ void Button::setAttribute(std::string_view name, std::string_view value) {
   else if (is("pushedtextcolor")) pushedTextColor_ = parseColor(value);
   else if (is("focusedtextcolor")) focusedTextColor_ = parseColor(value);
   else Label::setAttribute(name, value);
+}
+
+bool Button::keyPressed(Key key) {
+  if (key != Key::Return && key != Key::Space) return false;
+  activate(pos_.center());
+  return true;
 }
 
 void Button::activate(Point) {

@@ -28,9 +28,14 @@ class Label : public Control {
   void activate(Point at) override;
   // The link of the text under p, or -1.
   int linkAt(Point p) const;
+  // Reports link `index` as a click on it would; false when there is no such link.
+  bool openLink(int index);
 
  protected:
   void paintText(PaintContext& ctx) override;
+  // The alignment and the box the text is laid out in, both mirrored in a right-to-left window.
+  unsigned shownTextStyle() const;
+  Rect textBox() const;
   // The colour of the text in the current state.
   virtual Argb currentTextColor() const;
 
@@ -47,6 +52,9 @@ class Text : public Label {
   bool isA(std::string_view className) const override;
   bool blocksCaptionDrag() const override { return true; }
   bool isInteractive() const override { return showHtml_; }
+  // A text with a link is a stop of the keyboard; Enter or Space opens its first link.
+  bool takesKeyboardFocus() const override { return showHtml_ && !richText().links.empty(); }
+  bool keyPressed(Key key) override;
 };
 
 class Button : public Label {
@@ -56,6 +64,9 @@ class Button : public Label {
   bool isA(std::string_view className) const override;
   bool blocksCaptionDrag() const override { return true; }
   bool isInteractive() const override { return true; }
+  bool takesKeyboardFocus() const override { return true; }
+  // Enter and Space press the button.
+  bool keyPressed(Key key) override;
   void setAttribute(std::string_view name, std::string_view value) override;
   void activate(Point at) override;
 

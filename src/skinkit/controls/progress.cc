@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "skinkit/paint_manager.h"
+
 namespace skinkit {
 
 Progress::Progress() : Label("Progress") { textStyle_ = kSingleLine | kAlignCenter | kAlignVCenter; }
@@ -32,7 +34,9 @@ void Progress::paintStatusImage(PaintContext& ctx) {
   if (foreImage_.empty() || max_ <= min_) return;
   const double done = static_cast<double>(value_ - min_) / (max_ - min_);
   Rect part = pos_;
-  if (horizontal_) part.right = pos_.left + static_cast<int>(pos_.width() * done + 0.5);
+  const int filled = static_cast<int>(pos_.width() * done + 0.5);
+  if (horizontal_ && manager_ && manager_->mirrored()) part.left = pos_.right - filled;
+  else if (horizontal_) part.right = pos_.left + filled;
   else part.top = pos_.bottom - static_cast<int>(pos_.height() * done + 0.5);
   if (part.empty()) return;
   cairo_save(ctx.cr);

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# make dist: packs the release build's installer into build/dist/ as one file named after the
+# product, version and architecture, with SHA256SUMS beside it. The program is stripped; the
+# libraries it links from outside the baseline (dist/baseline.txt) that have no static archive
+# are packed with it; dist/check-baseline.sh must pass on what is packed.
+#   scripts/dist.sh [BUILD_DIR]      (default build/release, built with WAYLOFT_DIST_CURL_PREFIX)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(realpath -m "${1:-$root/build/release}")"
+out="$root/build/dist"
+stage="$root/build/dist-stage"
+program="$build/src/app/wayloft-online-setup"
+
+version=$(sed -n 's/^project(wayloft VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name="wayloft-online-setup-$version-$(uname -m)"
+baseline=$(grep -v '^#' "$root/dist/baseline.txt")
+
+rm -rf "$stage"
+mkdir -p "$stage/lib" "$out"
+strip --strip-all -o "$stage/wayloft-online-setup" "$program"
+# Carry what the program needs from outside the baseline, with what those need in turn; the
+# baseline's own libraries are the system's business.
+declare -A where
+while read -r soname path; do where[$soname]=$path; done < <(ldd "$program" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }')
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+queue=($(needed "$program"))
+while [ ${#queue[@]} -gt 0 ]; do
+  soname=${queue[0]}
+  queue=("${queue[@]:1}")
+  grep -qxF "$soname" <<<"$baseline" && continue
+  [ -f "$stage/lib/$soname" ] && continue
+  [ -n "${where[$soname]:-}" ] || { echo "dist: $soname not found" >&2; exit 1; }
+  strip --strip-unneeded -o "$stage/lib/$soname" "${where[$soname]}"
+  queue+=($(needed "$stage/lib/$soname"))
+done
+"$root/dist/check-baseline.sh" "$stage"
+
+rm -f "$out"/wayloft-online-setup-*
+"$build/dist/wayloft-dist-pack" "$out/$name" "$build/dist/wayloft-dist-launcher" \
+  wayloft-online-setup="$stage/wayloft-online-setup" \
+  $(for lib in "$stage"/lib/*; do [ -f "$lib" ] && echo "lib/$(basename "$lib")=$lib"; done)
+(cd "$out" && sha256sum "$name" >SHA256SUMS)
+echo "dist: $out/$name ($(stat -c %s "$out/$name") bytes)"

@@ -1,0 +1,131 @@
+// The length probe against servers and proxies that answer what no good one does: header
+// names in other cases or inside longer names, Content-Location, large header blocks,
+// absurd lengths, and a proxy that refuses the tunnel.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "download/download_impl.h"
+#include "download/download_task_manager.h"
+#include "download_stage_fixture.h"
+#include "support/log_capture.h"
+#include "support/scripted_http_server.h"
+
+namespace download_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string headAnswer(const std::string& headers) { return "HTTP/1.1 200 OK\r\n" + headers + "\r\n"; }
+
+class HostileServer : public DownloadStageTest {
+ protected:
+  CDownloadTaskManager manager(const std::string& remote) {
+    return CDownloadTaskManager(remote, path("out.bin"), path("out.bin.xml"), events_, nullptr, timings_);
+  }
+};
+
+TEST_F(HostileServer, TheProbeReadsHeadersByTheirWholeNameAndFollowsOnlyRedirects) {
+  const std::string big = "X-Padding: " + std::string(6000, 'p') + "\r\n";
+  const struct {
+    const char* what;
+    std::string answer;
+    std::int64_t length;
+    const char* finalPath;
+  } cases[] = {
+      {"a lower-case name", headAnswer("content-length: 3000\r\n"), 3000, "/f"},
+      {"a longer name first", headAnswer("X-Original-Content-Length: 1\r\nContent-Length: 3000\r\n"), 3000, "/f"},
+      {"Content-Location to itself", headAnswer("Content-Location: /f\r\nContent-Length: 3000\r\n"), 3000, "/f"},
+      {"Content-Location elsewhere", headAnswer("Content-Location: /other\r\nContent-Length: 3000\r\n"), 3000, "/f"},
+      {"a large header block", headAnswer(big + "Content-Length: 3000\r\n"), 3000, "/f"},
+  };
+  for (const auto& c : cases) {
+    testing_support::ScriptedHttpServer server([&](const std::string& head) {
+      return head.rfind("HEAD /other", 0) == 0 ? headAnswer("Content-Length: 5000\r\n") : c.answer;
+    });
+    CDownloadTaskManager tasks = manager(server.url("/f"));
+    EXPECT_EQ(tasks.generateDownloadTask(""), EC_SUCCESS) << c.what;
+    EXPECT_EQ(tasks.contentLength(), c.length) << c.what;
+    EXPECT_EQ(tasks.remotePath(), server.url(c.finalPath)) << c.what;
+  }
+}
+
+TEST_F(HostileServer, ALengthTheDiskCannotHoldOrBeyondThePublishedSizeMakesNoTask) {
+  const struct {
+    const char* what;
+    const char* length;
+    std::int64_t published;
+    errorcode result;
+  } cases[] = {
+      {"2^62 bytes", "4611686018427387904", 0, EC_NOT_ENOUGH_SPACE},
+      {"2^40 bytes", "1099511627776", 0, EC_NOT_ENOUGH_SPACE},
+      {"past the published size", "3000", 2999, EC_NO_CONTENT_LENGTH},
+      {"the published size", "3000", 3000, EC_SUCCESS},
+  };
+  for (const auto& c : cases) {
+    testing_support::ScriptedHttpServer server(
+        [&](const std::string&) { return headAnswer(std::string("Content-Length: ") + c.length + "\r\n"); });
+    CDownloadTaskManager tasks = manager(server.url("/f"));
+    tasks.setExpectedSize(c.published);
+    EXPECT_EQ(tasks.generateDownloadTask(""), c.result) << c.what;
+    EXPECT_EQ(tasks.allTasks().size(), c.result == EC_SUCCESS ? 1u : 0u) << c.what;
+  }
+}
+
+// A ranged answer must say which bytes it carries: a 206, or another success for a later
+// range, without Content-Range (here the file from its start, whatever was asked) is never
+// written as the range asked for.
+TEST_F(HostileServer, AnAnswerThatDoesNotNameItsRangeIsNotWritten) {
+  constexpr std::int64_t kLength = 2 * kMiB + 3;
+  std::string file(kLength, '\0');
+  for (std::int64_t i = 0; i < kLength; ++i) file[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+  for (const std::string status : {"206 Partial Content", "203 Non-Authoritative Information"}) {
+    testing_support::ScriptedHttpServer server([&](const std::string& head) {
+      if (head.rfind("HEAD ", 0) == 0) return headAnswer("Content-Length: " + std::to_string(kLength) + "\r\n");
+      std::int64_t first = 0;
+      std::int64_t last = kLength - 1;
+      if (const std::size_t range = head.find("Range: bytes="); range != std::string::npos) {
+        std::sscanf(head.c_str() + range, "Range: bytes=%ld-%ld", &first, &last);
+      }
+      const std::int64_t size = std::min(last, kLength - 1) - first + 1;
+      return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" +
+             file.substr(0, static_cast<std::size_t>(size));
+    });
+    LogCapture log;
+    CDownLoadImpl driver(events_, timings_);
+    const std::string local = path(status.substr(0, 3) + ".exe");
+    EXPECT_NE(driver.SuperDownloadFile(server.url("/setup.exe"), local, ""), 1) << status;
+    const std::string refusal = " HeaderCallback error2: a " + status.substr(0, 3) + " answer without Content-Range";
+    EXPECT_THAT(log.messages(), Contains(refusal)) << status;
+  }
+}
+
+TEST_F(HostileServer, AProxyThatRefusesTheTunnelFailsTheProbeAtOnce) {
+  const std::string refusal =
+      "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"corp\"\r\n"
+      "Content-Length: 33\r\n\r\n" + std::string(33, 'e');
+  int run = 0;
+  for (const std::string& answer : {refusal, "HTTP/1.1 403 Forbidden\r\nContent-Length: 33\r\n\r\n" + std::string(33, 'e')}) {
+    testing_support::ScriptedHttpServer proxy([&](const std::string&) { return answer; });
+    for (const char* name : {"https_proxy", "HTTPS_PROXY"}) {
+      env_.set(name, "http://jdoe:secret@127.0.0.1:" + std::to_string(proxy.port()));
+    }
+    for (const char* name : {"no_proxy", "NO_PROXY"}) env_.set(name, "");
+    LogCapture log;
+    CDownLoadImpl driver(events_, timings_);
+    const std::string local = path("setup" + std::to_string(++run) + ".exe");
+    EXPECT_EQ(driver.SuperDownloadFile("https://download.invalid/setup.exe", local, ""), -1);
+    EXPECT_TRUE(driver.proxyRefused());
+    // One probe (libcurl's own authentication round included), never the five attempts.
+    ASSERT_LE(proxy.heads().size(), 3u) << ::testing::PrintToString(proxy.heads());
+    EXPECT_THAT(proxy.heads()[0], HasSubstr("CONNECT download.invalid:443"));
+    EXPECT_THAT(log.messages(), Contains(HasSubstr(" [Error]: the proxy refused the connection: ")));
+    EXPECT_THAT(log.messages(), Not(Contains(HasSubstr("Get Contentlength = 33"))));
+  }
+}
+
+}  // namespace
+}  // namespace download_test

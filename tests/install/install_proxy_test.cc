@@ -1,0 +1,68 @@
+// A whole run behind the desktop's manual proxy, no proxy variables set: the update server
+// and the download host are named on a port that refuses direct connections, and the test's
+// own proxy tunnels that port to the stage. The run can only succeed if the update query, the
+// length probe and the download all take the desktop's proxy.
+#include <gio/gio.h>
+#include <gmock/gmock.h>
+
+#include "install_fixture.h"
+#include "support/connect_proxy.h"
+#include "support/log_capture.h"
+
+namespace install_test {
+namespace {
+
+using testing_support::ConnectProxy;
+using testing_support::RefusingPort;
+
+constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+
+template <typename Change>
+void setDesktopSetting(const char* schema, Change change) {
+  GSettings* settings = g_settings_new(schema);
+  change(settings);
+  g_settings_sync();
+  g_object_unref(settings);
+}
+
+int portOf(const std::string& url) { return std::stoi(url.substr(url.rfind(':') + 1)); }
+
+TEST_F(InstallTest, EveryRequestTakesTheDesktopsProxy) {
+  RefusingPort closed;
+  const std::string closedHost = "127.0.0.1:" + std::to_string(closed.port());
+  ConnectProxy proxy(closed.port(), portOf(stage_.baseUrl("https")));
+  for (const char* name : kProxyVariables) env_.unset(name);
+  // The desktop's settings in a backend of the process's own, never the user's.
+  env_.set("GSETTINGS_BACKEND", "memory");
+  setDesktopSetting("org.gnome.system.proxy", [](GSettings* proxy) {
+    g_settings_set_string(proxy, "mode", "manual");
+    const char* none[] = {nullptr};
+    g_settings_set_strv(proxy, "ignore-hosts", none);
+  });
+  for (const char* scheme : {"org.gnome.system.proxy.http", "org.gnome.system.proxy.https"}) {
+    setDesktopSetting(scheme, [&](GSettings* settings) {
+      g_settings_set_string(settings, "host", "127.0.0.1");
+      g_settings_set_int(settings, "port", proxy.port());
+    });
+  }
+  env_.set("WAYLOFT_UPDATE_SERVER", closedHost).set("WAYLOFT_PRODUCT_DOWNLOAD_HOST", closedHost);
+  // A name only the update server's document gives: its use shows the query went through.
+  const std::string url = "https://" + closedHost + "/proxied_setup.exe";
+  serveProduct("proxied_setup.exe", {{"Download_url", url}, {"Extra_download_url", url}});
+  open();
+  LogCapture log;
+  ASSERT_TRUE(runInstall());
+
+  EXPECT_TRUE(boxes_.empty()) << ::testing::PrintToString(boxes_);
+  EXPECT_TRUE(std::filesystem::exists(installDir() / "Wayloft.exe"));
+  const auto lines = log.messages();
+  EXPECT_THAT(lines, ::testing::Contains(" UrlUsed: " + url));
+  EXPECT_THAT(lines, ::testing::Contains(" Proxy used: desktop http://127.0.0.1:" + std::to_string(proxy.port())));
+  const auto targets = proxy.targets();
+  EXPECT_GE(targets.size(), 2u);  // the query and the download at least (the probe may share a connection)
+  EXPECT_THAT(targets, ::testing::Each(closedHost));
+}
+
+}  // namespace
+}  // namespace install_test
