@@ -2,6 +2,8 @@
 # (WAYLOFT_WINDOWS_DEPS), under the names the Linux build's packages give them, so that each
 # folder's CMakeLists stays the same for both.
 find_package(Threads REQUIRED)
+# zlib's archive, not its DLL: the program is one file that needs only the system's DLLs.
+set(ZLIB_USE_STATIC_LIBS ON)
 find_package(CURL CONFIG REQUIRED)
 find_package(tinyxml2 CONFIG REQUIRED)
 find_package(jsoncpp CONFIG REQUIRED)

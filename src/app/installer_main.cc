@@ -75,7 +75,7 @@ void runInstaller(const std::string& commandLine, std::span<const unsigned char>
   application.addZipResource(kSkinResourceId, skinZip);
   window::RealProcessExit processExit(application);
   authorizeInFirewall(console);
-  if (platform::tlsRootsFile().empty()) LOG(WARNING) << " No CA bundle found: HTTPS requests will fail their verification";
+  if (!platform::hasTlsRoots()) LOG(WARNING) << " No CA bundle found: HTTPS requests will fail their verification";
 
   EventReporter& reporter = EventReporter::instance();
   const std::unique_ptr<window::InstallWorkflow> workflow = makeWorkflow(reporter, processExit);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -38,5 +39,8 @@ RequestProxy requestProxy(const std::string& url);
 // For the log: "direct", or the source and the proxy without its credentials
 // ("environment http://proxy:3128").
 std::string describeForLog(const RequestProxy& chosen);
+// The URL without the user name and password it may carry ("http://u:p@h:1/" -> "http://h:1/"),
+// whatever characters they hold: everything between the scheme and the last "@" goes.
+std::string withoutCredentials(std::string_view url);
 
 }  // namespace platform

@@ -9,10 +9,15 @@ namespace platform {
 
 // The WAYLOFT_TLS_CA_FILE setting when it is not empty; else the system's CA bundle (the
 // first readable one of SSL_CERT_FILE and the places Debian/Ubuntu, Fedora/RHEL, openSUSE and
-// Arch keep it); else empty: no roots, and every HTTPS request fails its verification.
+// Arch keep it); else empty. Empty means the TLS library's own roots: none on Linux, where
+// every HTTPS request then fails its verification; the system's store on Windows.
 std::string tlsRootsFile();
 
-// The system's CA bundle as above, without the setting; empty when there is none.
+// False when HTTPS has nothing to verify a server against.
+bool hasTlsRoots();
+
+// The system's CA bundle as above, without the setting; empty when there is none (always on
+// Windows, whose roots are a store rather than a file).
 std::string systemTlsRootsFile();
 
 }  // namespace platform

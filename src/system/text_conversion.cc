@@ -1,16 +1,19 @@
 #include "system/text_conversion.h"
 
-#include <errno.h>
-#include <iconv.h>
-
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/code_page.h"
 
 namespace FuntionImpl {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-static_assert(sizeof(wchar_t) == 4, "wide text holds one code point per unit here");
+// Wide text is UTF-16 where wchar_t has 16 bits (Windows), one code point per unit where it
+// has 32 (Linux).
+constexpr bool kWideIsUtf16 = sizeof(wchar_t) == 2;
+static_assert(sizeof(wchar_t) == 2 || sizeof(wchar_t) == 4);
 
 bool isScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
@@ -69,49 +72,34 @@ char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
   return c;
 }
 
+void appendWide(std::wstring& out, char32_t c) {
+  if (kWideIsUtf16 && c > 0xFFFF) {
+    c -= 0x10000;
+    out += static_cast<wchar_t>(0xD800 + (c >> 10));
+    out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+  } else {
+    out += static_cast<wchar_t>(c);
+  }
+}
+
+// Decodes one code point of wide text at `pos` and advances past it; a lone surrogate
+// gives U+FFFD.
+char32_t decodeWide(std::wstring_view text, std::size_t& pos) {
+  const char32_t unit = static_cast<char32_t>(text[pos++]) & (kWideIsUtf16 ? 0xFFFF : 0xFFFFFFFF);
+  if (!kWideIsUtf16 || unit < 0xD800 || unit > 0xDFFF) return unit;
+  if (unit >= 0xDC00 || pos >= text.size()) return kReplacement;
+  const char32_t low = static_cast<char32_t>(text[pos]) & 0xFFFF;
+  if (low < 0xDC00 || low > 0xDFFF) return kReplacement;
+  ++pos;
+  return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+}
+
 std::wstring fromUtf8(std::string_view text) {
   std::wstring wide;
   wide.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) wide += static_cast<wchar_t>(decodeUtf8(text, pos));
+  for (std::size_t pos = 0; pos < text.size();) appendWide(wide, decodeUtf8(text, pos));
   return wide;
 }
-
-class Converter {
- public:
-  explicit Converter(const std::string& from) : handle_(iconv_open("UTF-8", from.c_str())) {}
-  ~Converter() {
-    if (ok()) iconv_close(handle_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool ok() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-
-  // The text in UTF-8; each sequence the code page does not define becomes U+FFFD.
-  std::string toUtf8(std::string_view text) {
-    std::string result;
-    char buffer[256];
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    while (inLeft > 0) {
-      char* out = buffer;
-      std::size_t outLeft = sizeof buffer;
-      const std::size_t done = iconv(handle_, &in, &inLeft, &out, &outLeft);
-      const int error = errno;
-      result.append(buffer, static_cast<std::size_t>(out - buffer));
-      if (done != static_cast<std::size_t>(-1) || error == E2BIG) continue;
-      appendUtf8(result, kReplacement);
-      if (error == EINVAL) break;  // cut short at the end
-      ++in;
-      --inLeft;
-      iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-    }
-    return result;
-  }
-
- private:
-  iconv_t handle_;
-};
 
 bool isUtf8CodePage(unsigned codePage) {
   // The ANSI, OEM, Macintosh and thread code pages are all the system's UTF-8 here.
@@ -123,7 +111,7 @@ bool isUtf8CodePage(unsigned codePage) {
 std::string toUtf8(std::wstring_view text) {
   std::string narrow;
   narrow.reserve(text.size());
-  for (const wchar_t c : text) appendUtf8(narrow, static_cast<char32_t>(c));
+  for (std::size_t pos = 0; pos < text.size();) appendUtf8(narrow, decodeWide(text, pos));
   return narrow;
 }
 
@@ -131,9 +119,8 @@ std::string toAnsi(std::wstring_view text) { return toUtf8(text); }
 
 std::wstring toWide(std::string_view text, unsigned codePage) {
   if (isUtf8CodePage(codePage)) return fromUtf8(text);
-  Converter converter("CP" + std::to_string(codePage));
-  if (!converter.ok()) return {};
-  return fromUtf8(converter.toUtf8(text));
+  const std::optional<std::string> utf8 = platform::codePageToUtf8(text, codePage);
+  return utf8 ? fromUtf8(*utf8) : std::wstring();
 }
 
 std::size_t utf16Length(std::string_view utf8) {

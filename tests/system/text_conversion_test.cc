@@ -42,8 +42,12 @@ TEST(TextConversion, InvalidUtf8BecomesReplacementCharacters) {
 }
 
 TEST(TextConversion, WideUnitsThatAreNoCharacterBecomeReplacements) {
-  const std::wstring wide{static_cast<wchar_t>(0xD800), L'x', static_cast<wchar_t>(0x110000), static_cast<wchar_t>(-1)};
-  EXPECT_EQ(toUtf8(wide), "\xef\xbf\xbdx\xef\xbf\xbd\xef\xbf\xbd");
+  const std::wstring loneSurrogates{static_cast<wchar_t>(0xD800), L'x', static_cast<wchar_t>(0xDC00)};
+  EXPECT_EQ(toUtf8(loneSurrogates), "\xef\xbf\xbdx\xef\xbf\xbd");
+  if constexpr (sizeof(wchar_t) == 4) {  // units beyond Unicode exist only in 32-bit wide text
+    const std::wstring beyond{static_cast<wchar_t>(0x110000), static_cast<wchar_t>(-1)};
+    EXPECT_EQ(toUtf8(beyond), "\xef\xbf\xbd\xef\xbf\xbd");
+  }
 }
 
 TEST(TextConversion, OtherCodePagesThroughTheSystemConverters) {

@@ -34,16 +34,6 @@ std::string bypassList(std::string_view noProxy) {
 
 }  // namespace
 
-std::string withoutCredentials(std::string_view url) {
-  // A password may hold "/", "?" or "#" unescaped, so the authority's end cannot be trusted to
-  // find it: everything up to the last "@" goes, even when that "@" was in a path.
-  const auto schemeEnd = url.find("://");
-  const std::size_t authorityStart = schemeEnd == std::string_view::npos ? 0 : schemeEnd + 3;
-  const auto at = url.rfind('@');
-  if (at == std::string_view::npos || at < authorityStart) return std::string(url);
-  return std::string(url.substr(0, authorityStart)) + std::string(url.substr(at + 1));
-}
-
 std::optional<RequestProxy> environmentRequestProxy(const std::string& url) {
   const bool secure = url.rfind("https://", 0) == 0;
   auto proxy = variable(secure ? "https_proxy" : "http_proxy");

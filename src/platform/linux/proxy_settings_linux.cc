@@ -23,16 +23,4 @@ RequestProxy requestProxy(const std::string& url) {
   return {};
 }
 
-std::string describeForLog(const RequestProxy& chosen) {
-  switch (chosen.source) {
-    case RequestProxy::Source::Environment:
-      return "environment " + linux_os::withoutCredentials(chosen.proxy);
-    case RequestProxy::Source::Desktop:
-      return "desktop " + linux_os::withoutCredentials(chosen.proxy);
-    case RequestProxy::Source::None:
-      break;
-  }
-  return "direct";
-}
-
 }  // namespace platform

@@ -27,8 +27,6 @@ std::optional<RequestProxy> environmentRequestProxy(const std::string& url);
 std::optional<RequestProxy> desktopRequestProxy(const std::string& url, GSettingsSchemaSource* schemas,
                                                 GSettingsBackend* backend);
 
-// The URL without the user name and password it may carry ("http://u:p@h:1/" -> "http://h:1/"),
-// whatever characters they hold: everything between the scheme and the last "@" goes.
-std::string withoutCredentials(std::string_view url);
+using platform::withoutCredentials;
 
 }  // namespace platform::linux_os

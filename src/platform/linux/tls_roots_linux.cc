@@ -42,4 +42,6 @@ std::string tlsRootsFile() {
   return systemTlsRootsFile();
 }
 
+bool hasTlsRoots() { return !tlsRootsFile().empty(); }
+
 }  // namespace platform

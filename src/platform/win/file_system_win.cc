@@ -1,13 +1,76 @@
 #include <windows.h>
+#include <aclapi.h>
+#include <io.h>
+
+#include <fcntl.h>
 
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/win/user_identity.h"
 #include "platform/win/wide_text.h"
 
 namespace platform {
+namespace {
+
+// A protected access list that lets this user, and nobody else, do anything; folders pass it
+// on to what is made in them.
+class OwnerOnlySecurity {
+ public:
+  OwnerOnlySecurity() {
+    const win::SidBytes& user = win::thisUser();
+    if (user.empty()) return;
+    acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + user.size());
+    auto* acl = reinterpret_cast<PACL>(acl_.data());
+    ok_ = InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) &&
+          AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
+                                const_cast<BYTE*>(user.data())) &&
+          InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+          SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+          SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    attributes_.nLength = sizeof(attributes_);
+    attributes_.lpSecurityDescriptor = &descriptor_;
+  }
+  SECURITY_ATTRIBUTES* attributes() { return ok_ ? &attributes_ : nullptr; }
+  bool ok() const { return ok_; }
+
+ private:
+  std::vector<BYTE> acl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+  bool ok_ = false;
+};
+
+bool isWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) { return IsWellKnownSid(sid, type) != FALSE; }
+
+// Owned by this user, and nobody but this user, the system and the administrators allowed in.
+bool onlyThisUserAllowed(const std::wstring& path) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                            &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool allowed = win::isThisUsersSid(owner) && dacl != nullptr;
+  for (DWORD i = 0; allowed && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) allowed = false;
+    else if (static_cast<ACE_HEADER*>(ace)->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+      PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+      allowed = win::isThisUsersSid(sid) || isWellKnown(sid, WinLocalSystemSid) ||
+                isWellKnown(sid, WinBuiltinAdministratorsSid) || isWellKnown(sid, WinCreatorOwnerSid);
+    }
+  }
+  LocalFree(descriptor);
+  return allowed;
+}
+
+bool isLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+}  // namespace
 
 std::string longPathForm(const std::string& path) {
   const std::wstring wide = win::wide(path);
@@ -30,6 +93,37 @@ bool createFolders(const std::string& path) {
   return std::filesystem::is_directory(folder, error);
 }
 
+bool isPrivateFolderOfThisUser(const std::string& path) {
+  const std::wstring folder = win::wide(path);
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) || isLink(attributes)) {
+    return false;
+  }
+  return onlyThisUserAllowed(folder);
+}
+
+bool createPrivateFolder(const std::string& path) {
+  OwnerOnlySecurity security;
+  if (!security.ok()) return false;
+  if (!CreateDirectoryW(win::wide(path).c_str(), security.attributes()) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return false;
+  }
+  return isPrivateFolderOfThisUser(path);
+}
+
+bool createPrivateFile(const std::string& path) {
+  OwnerOnlySecurity security;
+  if (!security.ok()) return false;
+  // A link in the file's place is opened as itself and refused.
+  const win::UniqueHandle file(CreateFileW(win::wide(path).c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, security.attributes(), OPEN_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return false;
+  BY_HANDLE_FILE_INFORMATION facts{};
+  return GetFileInformationByHandle(file.get(), &facts) && !isLink(facts.dwFileAttributes) &&
+         !(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
   std::error_code error;
   std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(win::wide(path.empty() ? "." : path)), error);
@@ -45,6 +139,42 @@ std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
 // Windows starts any program file this user may read; nothing to add.
 bool allowExecution(const std::string& path) {
   return GetFileAttributesW(win::wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Opened without sharing write or delete access: while the handle lives, nobody can change,
+// rename, replace or delete the file, so its path names what was checked.
+std::optional<PinnedFile> PinnedFile::open(const std::string& path) {
+  HANDLE file = CreateFileW(win::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION facts{};
+  if (!GetFileInformationByHandle(file, &facts) || isLink(facts.dwFileAttributes) ||
+      (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return std::nullopt;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY);
+  if (descriptor < 0) {
+    CloseHandle(file);
+    return std::nullopt;
+  }
+  return PinnedFile(descriptor, path);
+}
+
+PinnedFile::PinnedFile(PinnedFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+
+PinnedFile& PinnedFile::operator=(PinnedFile&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) _close(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+PinnedFile::~PinnedFile() {
+  if (descriptor_ >= 0) _close(descriptor_);
 }
 
 }  // namespace platform

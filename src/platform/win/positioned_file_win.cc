@@ -58,7 +58,11 @@ std::size_t PositionedFile::writeAt(std::int64_t offset, const char* data, std::
     at.OffsetHigh = static_cast<DWORD>(position >> 32);
     DWORD done = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - written, 1u << 30));
-    if (!WriteFile(file, data + written, chunk, &done, &at) || done == 0) break;
+    if (!WriteFile(file, data + written, chunk, &done, &at) || done == 0) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) outOfSpace_ = true;
+      break;
+    }
     written += done;
   }
   return written;

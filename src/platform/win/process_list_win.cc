@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include "platform/process_list.h"
+#include "platform/win/user_identity.h"
 #include "platform/win/wide_text.h"
 
 namespace platform {
@@ -14,7 +15,8 @@ std::optional<std::vector<RunningProcess>> runningProcesses() {
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-    processes.push_back({static_cast<int>(entry.th32ProcessID), win::utf8(entry.szExeFile)});
+    processes.push_back({static_cast<int>(entry.th32ProcessID), win::utf8(entry.szExeFile),
+                         win::processRunsAsThisUser(entry.th32ProcessID)});
   return processes;
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "platform/file_system.h"
 #include "platform/special_folders.h"
 #include "platform/win/wide_text.h"
 #include "settings/settings.h"
@@ -30,6 +31,15 @@ std::string temporaryFolder() {
   const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
   if (length == 0 || length > MAX_PATH + 1) return "C:\\Windows\\Temp";
   return withoutTrailingSeparator(win::utf8(std::wstring_view(buffer, length)));
+}
+
+std::string homeFolder() { return knownFolder(FOLDERID_Profile); }
+
+// The system's temporary folder is the user's own already; the run's files get a folder of
+// their own in it that only this user may enter.
+std::string privateTemporaryFolder() {
+  const std::string folder = temporaryFolder() + "\\wayloft";
+  return createPrivateFolder(folder) ? folder : std::string();
 }
 
 std::string desktopFolder() { return knownFolder(FOLDERID_Desktop); }
