@@ -11,8 +11,11 @@ REVIEW_DIR := build/review
 WINDOWS_DIR := build/windows
 WINDOWS_DEPS := build/windows-deps
 WINDOWS_TRIPLET := i686-w64-mingw32
+WINDOWS_TEST_DIR := build/windows-test
+# The suites run under 64-bit Wine: a host kernel without 32-bit emulation runs no i686 program.
+WINDOWS_TEST_TRIPLET := x86_64-w64-mingw32
 
-.PHONY: all deps build dist demo test fuzz bench review windows clean
+.PHONY: all deps build dist demo test test-windows fuzz bench review windows clean
 
 all: build
 
@@ -90,6 +93,18 @@ windows: deps
 	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target wayloft-online-setup
 	cp $(WINDOWS_DIR)/src/app/windows/Wayloft-online-setup.exe $(WINDOWS_DIR)/Wayloft-online-setup.exe
 	@ls -l $(WINDOWS_DIR)/Wayloft-online-setup.exe
+
+# The suites that need neither the window nor a POSIX system, built as Windows programs and run
+# under Wine, one Wine prefix in the build tree.
+test-windows: deps
+	@scripts/install-deps.sh windows-tests
+	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WINDOWS_TEST_TRIPLET) $(WINDOWS_DEPS) tests
+	cmake -S . -B $(WINDOWS_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_WINDOWS_PROGRAM=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwToolchain.cmake -DWAYLOFT_MINGW_TRIPLET=$(WINDOWS_TEST_TRIPLET) \
+	  -DWAYLOFT_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS)/$(WINDOWS_TEST_TRIPLET)/prefix \
+	  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tests/windows/wine_run.sh;$(CURDIR)/$(WINDOWS_TEST_DIR)/wine-prefix"
+	cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
 clean:
 	rm -rf build

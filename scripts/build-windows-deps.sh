@@ -3,7 +3,10 @@
 # source packages: libcurl (Schannel, HTTP and HTTPS only), tinyxml2, jsoncpp, minizip (zlib's
 # contrib) and easylogging++. zlib itself comes from libz-mingw-w64-dev.
 #
-#   scripts/build-windows-deps.sh <triplet> <cache folder>
+#   scripts/build-windows-deps.sh <triplet> <cache folder> [tests]
+#
+# With "tests", GoogleTest too, from the sources Debian's googletest package installs in
+# /usr/src/googletest, for the suites that run under Wine.
 #
 # The source packages are fetched with `apt-get source` through a private apt state under the
 # cache folder whose deb-src lines point at the archives this machine's own apt sources name;
@@ -160,10 +163,15 @@ build_easyloggingpp() {
   fi
 }
 
+build_googletest() {
+  build_cmake googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF
+}
+
 total=$SECONDS
 step easyloggingpp build_easyloggingpp
 step tinyxml2 build_tinyxml2
 step jsoncpp build_jsoncpp
 step minizip build_minizip
 step curl build_curl
+if [ "${3:-}" = tests ]; then step googletest build_googletest; fi
 log "ready in $prefix ($((SECONDS - total)) s)"

@@ -27,9 +27,14 @@ if [ "${1:-}" = fuzz ]; then
 fi
 # `install-deps.sh windows`: the mingw-w64 cross compilers, zlib for them, and apt-get source's
 # unpacker for the libraries built from Debian's source packages (make windows).
-if [ "${1:-}" = windows ]; then
+# `install-deps.sh windows-tests`: those, and 64-bit Wine and GoogleTest's sources to run the
+# portable suites as Windows programs (make test-windows).
+if [ "${1:-}" = windows ] || [ "${1:-}" = windows-tests ]; then
   packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
              gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev)
+fi
+if [ "${1:-}" = windows-tests ]; then
+  packages+=(wine64 googletest)
 fi
 
 missing=()

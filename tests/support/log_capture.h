@@ -16,6 +16,7 @@ class LogCapture {
     std::vector<std::string> result;
     std::istringstream lines(testing_support::readFile(path()));
     for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // Windows ends log lines with CR LF
       const std::size_t end = line.find(") ");
       result.push_back(end == std::string::npos ? line : line.substr(end + 2));
     }

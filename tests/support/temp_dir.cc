@@ -1,18 +1,29 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
 
 namespace testing_support {
 
+// A fresh folder with a random name: create_directory fails on a name that exists, so no
+// two suites share one (the same on every system, unlike mkdtemp).
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wayloft-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary folder";
-  path_ = pattern;
+  std::random_device random;
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / ("wayloft-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate, error)) {
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);  // as mkdtemp's
+      path_ = candidate;
+      return;
+    }
+  }
+  ADD_FAILURE() << "cannot create a temporary folder";
 }
 
 TempDir::~TempDir() {

@@ -1,8 +1,12 @@
 // The firewall's COM interfaces: the manager, its local policy's current profile and the
 // list of authorised applications.
 #include <windows.h>
+// The firewall's class and interface ids have no import library: this file defines them.
+#include <initguid.h>
 #include <netfw.h>
 #include <objbase.h>
+
+#include <utility>
 
 #include "platform/firewall.h"
 #include "platform/win/com_ptr.h"
@@ -15,20 +19,27 @@ FirewallStatus statusOf(HRESULT result, FirewallCall call) {
   return {SUCCEEDED(result) ? 0u : static_cast<std::uint32_t>(result), call};
 }
 
+// A call that succeeds without giving the object it promised (some implementations do) has
+// failed as far as this caller is concerned.
+template <typename Interface>
+HRESULT succeededWith(HRESULT result, const win::ComPtr<Interface>& object) {
+  return SUCCEEDED(result) && !object.get() ? E_POINTER : result;
+}
+
 class WinFirewallProfile final : public FirewallProfile {
  public:
-  explicit WinFirewallProfile(win::ComPtr<INetFwProfile>& profile) { std::swap(*profile.out(), *profile_.out()); }
+  explicit WinFirewallProfile(win::ComPtr<INetFwProfile> profile) : profile_(std::move(profile)) {}
 
   FirewallStatus applicationState(const std::string& imagePath, FirewallApplicationState& state) override {
     state = {};
     win::ComPtr<INetFwAuthorizedApplications> applications;
-    HRESULT result = profile_->get_AuthorizedApplications(applications.out());
+    HRESULT result = succeededWith(profile_->get_AuthorizedApplications(applications.out()), applications);
     if (FAILED(result)) return statusOf(result, FirewallCall::GetAuthorizedApplications);
     const std::wstring path = win::wide(imagePath);
     win::Bstr image(path.c_str());
     if (!image.get()) return statusOf(E_OUTOFMEMORY, FirewallCall::AllocateString);
     win::ComPtr<INetFwAuthorizedApplication> application;
-    if (FAILED(applications->Item(image.get(), application.out()))) return {};  // not in the list
+    if (FAILED(succeededWith(applications->Item(image.get(), application.out()), application))) return {};  // not in the list
     state.found = true;
     VARIANT_BOOL enabled = VARIANT_FALSE;
     result = application->get_Enabled(&enabled);
@@ -39,11 +50,12 @@ class WinFirewallProfile final : public FirewallProfile {
 
   FirewallStatus authorizeApplication(const std::string& imagePath, const std::string& name) override {
     win::ComPtr<INetFwAuthorizedApplications> applications;
-    HRESULT result = profile_->get_AuthorizedApplications(applications.out());
+    HRESULT result = succeededWith(profile_->get_AuthorizedApplications(applications.out()), applications);
     if (FAILED(result)) return statusOf(result, FirewallCall::GetAuthorizedApplications);
     win::ComPtr<INetFwAuthorizedApplication> application;
     result = CoCreateInstance(CLSID_NetFwAuthorizedApplication, nullptr, CLSCTX_INPROC_SERVER,
                               IID_INetFwAuthorizedApplication, application.outVoid());
+    result = succeededWith(result, application);
     if (FAILED(result)) return statusOf(result, FirewallCall::CreateApplication);
     const std::wstring path = win::wide(imagePath);
     const std::wstring wideName = win::wide(name);
@@ -79,15 +91,16 @@ class WinFirewallSession final : public FirewallSession {
   FirewallStatus currentProfile(std::unique_ptr<FirewallProfile>& profile) override {
     profile.reset();
     win::ComPtr<INetFwMgr> manager;
-    HRESULT result = CoCreateInstance(CLSID_NetFwMgr, nullptr, CLSCTX_INPROC_SERVER, IID_INetFwMgr, manager.outVoid());
+    HRESULT result = succeededWith(
+        CoCreateInstance(CLSID_NetFwMgr, nullptr, CLSCTX_INPROC_SERVER, IID_INetFwMgr, manager.outVoid()), manager);
     if (FAILED(result)) return statusOf(result, FirewallCall::CreateManager);
     win::ComPtr<INetFwPolicy> policy;
-    result = manager->get_LocalPolicy(policy.out());
+    result = succeededWith(manager->get_LocalPolicy(policy.out()), policy);
     if (FAILED(result)) return statusOf(result, FirewallCall::GetLocalPolicy);
     win::ComPtr<INetFwProfile> current;
-    result = policy->get_CurrentProfile(current.out());
+    result = succeededWith(policy->get_CurrentProfile(current.out()), current);
     if (FAILED(result)) return statusOf(result, FirewallCall::GetCurrentProfile);
-    profile = std::make_unique<WinFirewallProfile>(current);
+    profile = std::make_unique<WinFirewallProfile>(std::move(current));
     return {};
   }
 

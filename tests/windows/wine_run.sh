@@ -1,0 +1,33 @@
+#!/bin/sh
+# Runs Windows test programs under 64-bit Wine (a kernel without 32-bit emulation runs no
+# 32-bit program) in a prefix of the build tree's own:
+#   wine_run.sh <prefix> --up        makes the prefix on first use (~20 s) and keeps its server
+#                                    running, so each suite then starts in about a second
+#   wine_run.sh <prefix> --down      stops that server
+#   wine_run.sh <prefix> <program.exe> [arguments]
+set -eu
+prefix=$1
+shift
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64)
+server=$(dirname "$wine")/wineserver64
+[ -x "$server" ] || server=$(command -v wineserver)
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko installers, no menu entries, no window: the suites are console programs.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+case "${1:-}" in
+  --up)
+    mkdir -p "$prefix"
+    # Neither keeps the caller's output open: CTest waits for every holder of its pipe. A server
+    # already running for the prefix is left as it is.
+    "$server" -p </dev/null >/dev/null 2>&1 || true
+    "$wine" wineboot.exe --init </dev/null >/dev/null 2>&1
+    ;;
+  --down)
+    "$server" -k 2>/dev/null || true
+    ;;
+  *)
+    exec "$wine" "$@"
+    ;;
+esac
