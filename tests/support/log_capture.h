@@ -1,6 +1,7 @@
 // Points the log at a temporary file and hands back the message part of each line.
 #pragma once
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,9 +15,10 @@ class LogCapture {
 
   std::vector<std::string> messages() const {
     std::vector<std::string> result;
-    std::istringstream lines(testing_support::readFile(path()));
+    // Read as text, as it was written: Windows' CR LF line ends become LF again, and a message's
+    // own CR stays.
+    std::ifstream lines(path());
     for (std::string line; std::getline(lines, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();  // Windows ends log lines with CR LF
       const std::size_t end = line.find(") ");
       result.push_back(end == std::string::npos ? line : line.substr(end + 2));
     }
