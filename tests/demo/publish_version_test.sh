@@ -49,7 +49,7 @@ set -a
 set +a
 
 answer="$(curl -sS --cacert "$WAYLOFT_TLS_CA_FILE" \
-  "https://$WAYLOFT_UPDATE_SERVER/queryDownloader?LanguageId=0&SoftWareID=327&SiteID=1")"
+  "https://$WAYLOFT_UPDATE_SERVER/queryDownloader?LanguageId=0&SoftWareID=327&SiteID=1&package_type=2")"
 url="$(sed -n 's|.*<Download_url>\(.*\)</Download_url>.*|\1|p' <<<"$answer")"
 answered_md5="$(sed -n 's|.*<Md5>\(.*\)</Md5>.*|\1|p' <<<"$answer")"
 [[ "$url" == https://127.0.0.1:*/wayloft_setup.exe ]] || fail "the update server answered no usable URL: $answer"

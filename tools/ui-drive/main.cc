@@ -117,16 +117,12 @@ int listControls(const Arguments& arguments) {
 }
 
 int click(ui_drive::XSession& x, const Arguments& arguments) {
-  const std::optional<State> state = parseState(arguments.words[0]);
-  if (!state) {
-    std::fprintf(stderr, "wayloft-ui-drive: unknown state %s\n", arguments.words[0].c_str());
-    return usage();
-  }
+  const State state = *parseState(arguments.words[0]);  // checked before the display was opened
   const std::string& control = arguments.words[1];
   ui_drive::SkinGeometry geometry;
   const std::optional<skinkit::Rect> place =
-      state->main ? geometry.mainWindow(*state->main, control) : geometry.messageBox(state->boxKind, control);
-  const char* title = state->main ? kMainTitle : kBoxTitle;
+      state.main ? geometry.mainWindow(*state.main, control) : geometry.messageBox(state.boxKind, control);
+  const char* title = state.main ? kMainTitle : kBoxTitle;
   if (!place) {
     std::fprintf(stderr, "wayloft-ui-drive: no control %s in %s (see: wayloft-ui-drive controls %s)\n",
                  control.c_str(), arguments.words[0].c_str(), arguments.words[0].c_str());
@@ -181,6 +177,10 @@ int main(int argc, char** argv) {
   const Arguments arguments = parse(argc, argv);
   if (command == "controls") return listControls(arguments);
   if (!wellFormed(command, arguments)) return usage();
+  if (command == "click" && !parseState(arguments.words[0])) {
+    std::fprintf(stderr, "wayloft-ui-drive: unknown state %s\n", arguments.words[0].c_str());
+    return usage();
+  }
 
   const char* displayName = std::getenv("DISPLAY");
   ui_drive::XSession x(displayName ? displayName : "");
