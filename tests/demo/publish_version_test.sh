@@ -6,17 +6,7 @@
 set -euo pipefail
 
 publish="$1" make_certificate="$2" sign_tool="$3" stage="$4" fetch="$5"
-work="$(mktemp -d)"
-stage_pid=""
-cleanup() {
-  if [ -n "$stage_pid" ]; then kill "$stage_pid" 2>/dev/null || true; wait "$stage_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/../support/test_script.sh"
 
 "$make_certificate" codesign "$work/signing"
 cp /bin/true "$work/wayloft_setup"  # a real ELF program stands for the setup
@@ -41,7 +31,7 @@ if "$publish" --version 3.1.4.2 --data "$work/refused" --base-url https://dl.exa
 fi
 
 "$stage" --data "$work/data" --env-file "$work/stage.env" > "$work/stage.log" 2>&1 &
-stage_pid=$!
+background_pids+=($!)
 for _ in $(seq 100); do [ -s "$work/stage.env" ] && break; sleep 0.1; done
 [ -s "$work/stage.env" ] || fail "the stage did not start: $(cat "$work/stage.log")"
 set -a

@@ -6,17 +6,7 @@
 set -euo pipefail
 
 drive="$(realpath "$1")"
-work="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/../support/test_script.sh"
 # The font and toolkit libraries keep their caches until exit: their leaks, not the tool's.
 printf 'leak:libfontconfig.so\nleak:libpangoft2-1.0.so\n' > "$work/lsan.supp"
 export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0"
@@ -43,7 +33,7 @@ for arguments in "bogus" "click" "click nowhere install_btn" "shot" "controls bo
 done
 
 Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
+background_pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
