@@ -18,7 +18,7 @@ packages=(
   libzstd-dev dpkg-dev debootstrap
   # the window driven through the accessibility bus, and on a headless Wayland compositor
   at-spi2-core python3-pyatspi weston
-  # the demo prints the funnel events the stage received
+  # the demo prints the funnel events the stage received; publish-version.sh writes the catalog
   jq
 )
 # `install-deps.sh fuzz`: clang with libFuzzer for `make fuzz` only.
