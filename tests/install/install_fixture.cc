@@ -72,6 +72,8 @@ window::InstallUIMainWnd& InstallTest::open() {
   wnd_->show();
   wnd_->setMessageBoxHookForTesting([this](window::MessageBoxWnd& box) {
     boxes_.push_back(box.kind());
+    const auto* describe = box.findControl("msg_describe");
+    boxTexts_.push_back(describe != nullptr ? describe->text() : "");
     skinkit::HeadlessDriver(box).click("btn_yes");
   });
   driver_ = std::make_unique<skinkit::HeadlessDriver>(*wnd_);
