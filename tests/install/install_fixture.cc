@@ -38,7 +38,7 @@ InstallTest::~InstallTest() {
   workflow_.reset();
 }
 
-void InstallTest::serveProduct(const std::string& fileName, stage::NameValues extra) {
+void InstallTest::serveProduct(const std::string& fileName, stage::NameValues extra, int build) {
   stage_.addFile(fileName, readBytes(WAYLOFT_DEMO_SETUP));
   stage::NameValues elements{{"Software_id", "12"},
                              {"Software_name", "Wayloft"},
@@ -56,7 +56,7 @@ void InstallTest::serveProduct(const std::string& fileName, stage::NameValues ex
       elements.push_back(element);
     }
   }
-  stage_.setDownloader("327", {stage::DownloaderAnswer::Kind::Document, 200, elements, "", ""});
+  stage_.setDownloader(std::to_string(build), {stage::DownloaderAnswer::Kind::Document, 200, elements, "", ""});
 }
 
 window::InstallUIMainWnd& InstallTest::open() {
