@@ -22,6 +22,7 @@ constexpr MessageBoxTexts kKinds[] = {
     {"InternetTimeoutDesText", "InternetTimeoutQueText", "ConfirmText", nullptr, false, kIconExclamation},
     {"NoEnoughSpaceDesText", nullptr, "OkButtonText", nullptr, false, kIconExclamation},
     {"ClickShortcutToLaunchText", nullptr, "ConfirmText", nullptr, false, kIconExclamation},
+    {"ProxyFailDesText", nullptr, "ConfirmText", nullptr, false, kIconExclamation},
 };
 
 }  // namespace

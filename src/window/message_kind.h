@@ -19,6 +19,8 @@ enum EnumMsgType {
   MSG_INTERNET_TIMEOUT = 10,
   MSG_NO_ENOUGH_SPACE = 11,
   MSG_START_BY_SHORTCUT = 12,
+  // Beyond the original kinds: the proxy refused to connect (the user's settings must change).
+  MSG_PROXY_REFUSED = 13,
 };
 
 struct MessageBoxTexts {

@@ -62,6 +62,7 @@ TEST_F(MessageBoxTest, TextsButtonsAndIconsByKind) {
       {10, "InternetTimeoutDesText", "Confirm", nullptr, "skin/message_exclamation.png"},
       {11, "NoEnoughSpaceDesText", "OK", nullptr, "skin/message_exclamation.png"},
       {12, "ClickShortcutToLaunchText", "Confirm", nullptr, "skin/message_exclamation.png"},
+      {13, "ProxyFailDesText", "Confirm", nullptr, "skin/message_exclamation.png"},
   };
   for (const Case& c : cases) {
     // Kinds 0 and 2 have a No to press; the others close by their only button.
