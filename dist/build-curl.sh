@@ -14,17 +14,7 @@ prefix="$out/prefix"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$out/work"
 rm -rf "$work" "$prefix"
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
-
-# deb-src lines for the system's own Debian mirror and suite.
-"$root/dist/apt-mirror.sh" deb-src >"$work/apt/sources.list"
-apt_opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
-          -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
-          -o APT::Sandbox::User=root -qq)
-apt-get "${apt_opts[@]}" update
-(cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only curl)
-dpkg-source --no-check -x "$work"/src/curl_*.dsc "$work/src/curl" >/dev/null
-version=$(cd "$work/src" && ls curl_*.dsc | sed 's/^curl_//; s/\.dsc$//')
+version=$("$root/dist/debian-source.sh" curl "$work")
 
 cmake -S "$work/src/curl" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_POSITION_INDEPENDENT_CODE=ON \

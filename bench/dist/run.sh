@@ -47,7 +47,7 @@ for _ in $(seq "$runs"); do
   unpacked_times+=("$(time_to_window "$unpacked")")
 done
 size=$(stat -c %s "$file")
-payload=$(du -cb "$root"/build/dist-stage/wayloft-online-setup "$root"/build/dist-stage/lib/* | tail -n 1 | cut -f1)
+payload=$(find "$root"/build/dist-stage -type f -printf "%s\n" | awk "{s += \$1} END {print s}")
 file_median=$(printf '%s\n' "${file_times[@]}" | median)
 unpacked_median=$(printf '%s\n' "${unpacked_times[@]}" | median)
 echo "dist: $(basename "$file")"

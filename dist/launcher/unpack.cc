@@ -1,13 +1,13 @@
 #include "dist/launcher/unpack.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "dist/payload_format.h"
@@ -73,7 +73,7 @@ bool makeParents(const std::string& folder, const std::string& path) {
 
 }  // namespace
 
-int unpackPayload(const std::string& ownPath, const std::string& folder, std::string& error) {
+int Payload::read(const std::string& ownPath, std::string& error) {
   FileCloser own{open(ownPath.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat info {};
   if (own.fd < 0 || fstat(own.fd, &info) != 0) {
@@ -90,40 +90,71 @@ int unpackPayload(const std::string& ownPath, const std::string& folder, std::st
     return -1;
   }
   std::vector<char> packed(trailer.payloadSize);
-  std::vector<char> unpacked(trailer.unpackedSize);
+  unpacked_.resize(trailer.unpackedSize);
   if (!readAt(own.fd, packed.data(), packed.size(), static_cast<off_t>(trailer.payloadOffset))) {
     error = "cannot read the payload of " + ownPath;
     return -1;
   }
-  const std::size_t size = ZSTD_decompress(unpacked.data(), unpacked.size(), packed.data(), packed.size());
-  if (ZSTD_isError(size) || size != unpacked.size()) {
+  const std::size_t size = ZSTD_decompress(unpacked_.data(), unpacked_.size(), packed.data(), packed.size());
+  if (ZSTD_isError(size) || size != unpacked_.size()) {
     error = ownPath + " has a damaged payload (damaged download?)";
     return -1;
   }
 
   std::size_t at = 0;
-  while (at < unpacked.size()) {
+  while (at < unpacked_.size()) {
     EntryHeader header{};
-    if (unpacked.size() - at < sizeof header) break;
-    std::memcpy(&header, unpacked.data() + at, sizeof header);
+    if (unpacked_.size() - at < sizeof header) break;
+    std::memcpy(&header, unpacked_.data() + at, sizeof header);
     at += sizeof header;
-    if (header.pathLength > unpacked.size() - at || header.size > unpacked.size() - at - header.pathLength) break;
-    const std::string path(unpacked.data() + at, header.pathLength);
+    if (header.pathLength > unpacked_.size() - at || header.size > unpacked_.size() - at - header.pathLength) break;
+    std::string path(unpacked_.data() + at, header.pathLength);
     at += header.pathLength;
-    if (!safeRelativePath(path) || !makeParents(folder, path)) break;
-    const std::string target = folder + "/" + path;
-    FileCloser out{open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, header.mode & 0700)};
-    if (out.fd < 0 || !writeAll(out.fd, unpacked.data() + at, header.size)) {
-      error = "cannot write " + target + ": " + std::strerror(errno);
-      return -1;
-    }
+    if (!safeRelativePath(path)) break;
+    files_.push_back({std::move(path), header.mode & 0700, unpacked_.data() + at, header.size});
     at += header.size;
   }
-  if (at != unpacked.size()) {
+  if (at != unpacked_.size()) {
     error = ownPath + " has a damaged payload (damaged download?)";
     return -1;
   }
   return 0;
+}
+
+int writeToFolder(const Payload& payload, const std::string& folder, std::string& error) {
+  for (const PackedFile& file : payload.files()) {
+    const std::string target = folder + "/" + file.path;
+    if (!makeParents(folder, file.path)) {
+      error = "cannot make the folders of " + target + ": " + std::strerror(errno);
+      return -1;
+    }
+    FileCloser out{open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, file.mode)};
+    if (out.fd < 0 || !writeAll(out.fd, file.bytes, file.size)) {
+      error = "cannot write " + target + ": " + std::strerror(errno);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int programInMemory(const PackedFile& program, std::string& error) {
+  // Kernels before 6.3 know no MFD_EXEC; their memory files may always be run.
+  constexpr unsigned kExecutable = 0x10;  // MFD_EXEC
+  const unsigned flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
+  int fd = memfd_create(program.path.c_str(), flags | kExecutable);
+  if (fd < 0 && errno == EINVAL) fd = memfd_create(program.path.c_str(), flags);
+  if (fd < 0) {
+    error = std::string("cannot make a memory file: ") + std::strerror(errno);
+    return -1;
+  }
+  // Sealed, so that nothing can change the program once it is written.
+  if (!writeAll(fd, program.bytes, program.size) ||
+      fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    error = std::string("cannot write a memory file: ") + std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace dist

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds, from Debian's own source packages, the small libraries the distributable links in
+# statically instead of carrying them as shared objects: tinyxml2 and jsoncpp for the
+# installer, and zstd's decoder alone for the launcher. Each is compiled for size, with one
+# section per function so the linker keeps only what is used. Cached under the given folder.
+#
+#   dist/build-small-libs.sh OUT_DIR  -> OUT_DIR/prefix/{include,lib/libtinyxml2.a,lib/libjsoncpp.a,lib/libzstd-decoder.a}
+set -euo pipefail
+
+out="$(realpath -m "$1")"
+prefix="$out/prefix"
+[ -f "$out/source-versions" ] && exit 0
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+work="$out/work"
+rm -rf "$work" "$prefix"
+mkdir -p "$prefix/include" "$prefix/lib" "$work/objects"
+versions=""
+for package in tinyxml2 libjsoncpp libzstd; do
+  versions+="$package $("$root/dist/debian-source.sh" "$package" "$work")"$'\n'
+done
+
+flags=(-Os -fPIC -ffunction-sections -fdata-sections -DNDEBUG)
+# Compiles the given sources into OUT_DIR/prefix/lib/NAME.
+archive() {
+  local name=$1; shift
+  local objects=() source object
+  for source in "$@"; do
+    object="$work/objects/$name-$(basename "$source").o"
+    case "$source" in
+      *.c) cc "${flags[@]}" "${extra[@]}" -c "$source" -o "$object" ;;
+      *) c++ -std=c++17 "${flags[@]}" "${extra[@]}" -c "$source" -o "$object" ;;
+    esac
+    objects+=("$object")
+  done
+  ar rcs "$prefix/lib/$name" "${objects[@]}"
+}
+
+extra=()
+archive libtinyxml2.a "$work/src/tinyxml2/tinyxml2.cpp"
+cp "$work/src/tinyxml2/tinyxml2.h" "$prefix/include/"
+
+json="$work/src/libjsoncpp"
+extra=(-I "$json/include" -I "$json/src/lib_json")
+archive libjsoncpp.a "$json"/src/lib_json/*.cpp
+cp -r "$json/include/json" "$prefix/include/"
+
+# The decoder only, without the decoders of zstd's pre-1.0 formats (the packer writes the
+# current one) and with the assembly loop left out (one C path, a little smaller).
+zstd="$work/src/libzstd/lib"
+extra=(-I "$zstd" -I "$zstd/common" -DZSTD_LEGACY_SUPPORT=0 -DZSTD_DISABLE_ASM -DZSTD_STRIP_ERROR_STRINGS)
+archive libzstd-decoder.a "$zstd"/common/*.c "$zstd"/decompress/*.c
+mkdir -p "$prefix/include/zstd-decoder"
+cp "$zstd/zstd.h" "$zstd/zstd_errors.h" "$prefix/include/zstd-decoder/"
+
+printf '%s' "$versions" >"$out/source-versions"
+rm -rf "$work"
