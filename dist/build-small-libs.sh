@@ -9,7 +9,9 @@ set -euo pipefail
 
 out="$(realpath -m "$1")"
 prefix="$out/prefix"
-[ -f "$out/source-versions" ] && exit 0
+# The cache is this script's: another version of it builds again.
+stamp=$(sha256sum <"$0" | cut -d' ' -f1)
+[ "$(cat "$out/build-stamp" 2>/dev/null)" = "$stamp" ] && exit 0
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$out/work"
@@ -54,4 +56,5 @@ mkdir -p "$prefix/include/zstd-decoder"
 cp "$zstd/zstd.h" "$zstd/zstd_errors.h" "$prefix/include/zstd-decoder/"
 
 printf '%s' "$versions" >"$out/source-versions"
+echo "$stamp" >"$out/build-stamp"
 rm -rf "$work"
