@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds, from Debian's own source packages, the small libraries the distributable links in
 # statically instead of carrying them as shared objects: tinyxml2 and jsoncpp for the
-# installer, and zstd's decoder alone for the launcher. Each is compiled for size, with one
-# section per function so the linker keeps only what is used. Cached under the given folder.
+# installer, and zstd's decoder alone for the launcher. Each is compiled with one section per
+# function so the linker keeps only what is used. Cached under the given folder.
 #
 #   dist/build-small-libs.sh OUT_DIR  -> OUT_DIR/prefix/{include,lib/libtinyxml2.a,lib/libjsoncpp.a,lib/libzstd-decoder.a}
 set -euo pipefail
@@ -30,7 +30,7 @@ archive() {
   for source in "$@"; do
     object="$work/objects/$name-$(basename "$source").o"
     case "$source" in
-      *.c) cc "${flags[@]}" "${extra[@]}" -c "$source" -o "$object" ;;
+      *.c | *.S) cc "${flags[@]}" "${extra[@]}" -c "$source" -o "$object" ;;
       *) c++ -std=c++17 "${flags[@]}" "${extra[@]}" -c "$source" -o "$object" ;;
     esac
     objects+=("$object")
@@ -48,10 +48,12 @@ archive libjsoncpp.a "$json"/src/lib_json/*.cpp
 cp -r "$json/include/json" "$prefix/include/"
 
 # The decoder only, without the decoders of zstd's pre-1.0 formats (the packer writes the
-# current one) and with the assembly loop left out (one C path, a little smaller).
+# current one). Built for speed, not size: it is on the path to the first window, and at -Os it
+# takes twice as long for 30 KB less.
 zstd="$work/src/libzstd/lib"
-extra=(-I "$zstd" -I "$zstd/common" -DZSTD_LEGACY_SUPPORT=0 -DZSTD_DISABLE_ASM -DZSTD_STRIP_ERROR_STRINGS)
-archive libzstd-decoder.a "$zstd"/common/*.c "$zstd"/decompress/*.c
+flags=(-O2 -fPIC -ffunction-sections -fdata-sections -DNDEBUG)
+extra=(-I "$zstd" -I "$zstd/common" -DZSTD_LEGACY_SUPPORT=0 -DZSTD_STRIP_ERROR_STRINGS)
+archive libzstd-decoder.a "$zstd"/common/*.c "$zstd"/decompress/*.c "$zstd"/decompress/*.S
 mkdir -p "$prefix/include/zstd-decoder"
 cp "$zstd/zstd.h" "$zstd/zstd_errors.h" "$prefix/include/zstd-decoder/"
 

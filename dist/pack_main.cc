@@ -1,6 +1,7 @@
 // wayloft-dist-pack OUTPUT LAUNCHER PATH=FILE...
 // Writes the distributable: LAUNCHER, then FILE... packed under their PATHs (kept with their
-// permission bits) in one zstd frame, then the trailer. Exit 0, or 1 with a line on stderr.
+// permission bits, in the order given) in one zstd frame, then the trailer. Exit 0, or 1 with a
+// line on stderr.
 #include <sys/stat.h>
 #include <zstd.h>
 
@@ -50,10 +51,10 @@ int main(int argc, char** argv) {
     struct stat info {};
     std::string bytes;
     if (stat(file.c_str(), &info) != 0 || !readWhole(file, bytes)) return fail("cannot read " + file);
-    const dist::EntryHeader header{static_cast<std::uint32_t>(path.size()), info.st_mode & 07777u, bytes.size()};
-    append(unpacked, &header, sizeof header);
-    unpacked += path;
+    const dist::EntryFooter footer{static_cast<std::uint32_t>(path.size()), info.st_mode & 07777u, bytes.size()};
     unpacked += bytes;
+    unpacked += path;
+    append(unpacked, &footer, sizeof footer);
   }
 
   std::string frame(ZSTD_compressBound(unpacked.size()), '\0');

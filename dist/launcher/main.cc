@@ -42,18 +42,6 @@ bool environmentIs(const char* name, const char* value) {
   return set != nullptr && std::strcmp(set, value) == 0;
 }
 
-// Runs the program from a memory file when the payload is that one program; returns only when
-// that cannot be done here.
-void runFromMemory(const dist::Payload& payload, char** argv) {
-  const auto& files = payload.files();
-  if (files.size() != 1 || files.front().path != dist::kProgramEntry) return;
-  std::string ignored;
-  const int program = dist::programInMemory(files.front(), ignored);
-  if (program < 0) return;
-  fexecve(program, argv, environ);
-  close(program);
-}
-
 // The watcher: waits, without a terminal, until the process that forked it ends, then
 // removes the run folder. Never returns.
 [[noreturn]] void watchAndRemove(pid_t installer, const std::string& folder) {
@@ -130,13 +118,21 @@ int main(int argc, char** argv) {
   }
   const std::string self = ownPath();
   if (self.empty()) return fail("cannot find its own file (/proc is not mounted?)");
-  dist::Payload payload;
-  std::string error;
-  if (payload.read(self, error) != 0) return fail(error);
   setenv(dist::kLaunchedFromVariable, self.c_str(), 1);
-
   // Folders of killed runs that unpacked to disk, when there is a place for them at all.
   if (const std::string base = dist::privateBaseFolder(false); !base.empty()) dist::removeLeftoverRunFolders(base);
-  if (!environmentIs("WAYLOFT_DIST_RUN_FROM", "folder")) runFromMemory(payload, argv);
+
+  std::string error;
+  if (!environmentIs("WAYLOFT_DIST_RUN_FROM", "folder")) {
+    dist::Payload payload;
+    if (payload.read(self, dist::Payload::Memory::kRunnable, error) != 0) return fail(error);
+    const int program = payload.releaseProgram();
+    if (program < 0) return runFromFolder(payload, argv);
+    fexecve(program, argv, environ);
+    close(program);
+    // Memory files cannot be run here: unpacked again, to disk.
+  }
+  dist::Payload payload;
+  if (payload.read(self, dist::Payload::Memory::kPlain, error) != 0) return fail(error);
   return runFromFolder(payload, argv);
 }
