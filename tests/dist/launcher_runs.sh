@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How the distributable starts, with the real file and real processes on a private X server:
-#   memory      the installer runs from memory: its window opens and nothing is written under
-#               the runtime or the temporary folder
+#   memory      the installer runs from memory, listed under the file's name: its window opens
+#               and nothing is written under the runtime or the temporary folder
 #   killed      unpacked to a run folder (WAYLOFT_DIST_RUN_FROM=folder), a run killed with -9
 #               (its watcher first, then the installer) leaves its folder, which the next start
 #               removes, with an unfinished folder over a minute old; a run that ends has its
@@ -55,6 +55,9 @@ start "$file"
 window_of "$started" memory
 exe=$(readlink "/proc/$started/exe")
 [[ "$exe" == /memfd:* ]] || fail "memory: the installer runs from $exe"
+# Listed under the started file's name, not the memory file's descriptor or name.
+comm=$(cat "/proc/$started/comm")
+[ "$comm" = "$(basename "$file" | cut -c1-15)" ] || fail "memory: the installer is listed as $comm"
 written=$(find "$work/runtime" "$work/tmp" -name '*wayloft-setup*')
 [ -z "$written" ] || fail "memory: unpacked to disk: $written"
 end_run "$started"
