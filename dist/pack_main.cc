@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,13 @@ int main(int argc, char** argv) {
     append(unpacked, &footer, sizeof footer);
   }
 
+  // The frame carries a checksum of its content, which the launcher's decoder checks: a file
+  // damaged on its way fails to start instead of running altered bytes.
   std::string frame(ZSTD_compressBound(unpacked.size()), '\0');
-  const std::size_t packed = ZSTD_compress(frame.data(), frame.size(), unpacked.data(), unpacked.size(), 19);
+  const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, 19);
+  ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
+  const std::size_t packed = ZSTD_compress2(context.get(), frame.data(), frame.size(), unpacked.data(), unpacked.size());
   if (ZSTD_isError(packed)) return fail(std::string("compression failed: ") + ZSTD_getErrorName(packed));
   frame.resize(packed);
 

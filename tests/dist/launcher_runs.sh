@@ -10,10 +10,14 @@
 #   noexec      no runtime folder and a temporary folder mounted noexec (in a mount namespace
 #               of its own): the installer still starts from memory; forced to unpack, it ends
 #               with one line on stderr that names the cause
-#   launcher_runs.sh DIST_DIR UI_DRIVE WORK_DIR
+#   payloads    files packed with the release build's packer and launcher: several files come
+#               out in a run folder as packed (paths, bytes, permissions) and the first is run;
+#               a file cut short, or with any byte of its frame altered, ends with one line
+#               on stderr
+#   launcher_runs.sh DIST_DIR UI_DRIVE RELEASE_DIST_TOOLS WORK_DIR
 set -euo pipefail
 
-dist_dir=$1 drive=$2 work=$3
+dist_dir=$1 drive=$2 tools=$3 work=$4
 files=("$dist_dir"/wayloft-online-setup-*)
 file=${files[0]}
 fail() { echo "launcher-runs: $*" >&2; exit 1; }
@@ -129,3 +133,51 @@ set -e
 [ "$(wc -l <"$work/noexec.err")" -eq 1 ] || fail "noexec: not one line on stderr: $(cat "$work/noexec.err")"
 grep -q "noexec" "$work/noexec.err" || fail "noexec: the line does not name the cause: $(cat "$work/noexec.err")"
 echo "noexec: ran from memory; forced to unpack: $(cat "$work/noexec.err")"
+
+# --- payloads
+mkdir -p "$work/payload/lib"
+cat >"$work/payload/program" <<'SCRIPT'
+#!/bin/sh
+cd "$(dirname "$0")" && stat -c '%n %a' lib/data lib/deeper/more && cat lib/data lib/deeper/more && echo "args: $*"
+SCRIPT
+chmod 700 "$work/payload/program"
+printf 'first\n' >"$work/payload/data"
+printf 'second\n' >"$work/payload/more"
+chmod 640 "$work/payload/data"
+"$tools/wayloft-dist-pack" "$work/packed" "$tools/wayloft-dist-launcher.stripped" wayloft-online-setup="$work/payload/program" \
+  lib/data="$work/payload/data" lib/deeper/more="$work/payload/more"
+expected="lib/data 600
+lib/deeper/more 600
+first
+second
+args: one two"
+got=$(WAYLOFT_UI_BACKEND=headless "$work/packed" one two 2>&1) || fail "payloads: the packed files did not run: $got"
+[ "$got" = "$expected" ] || fail "payloads: unpacked as $got"
+echo "payloads: three files unpacked as packed and the first run"
+
+# A damaged file ends with one line on stderr, having run nothing.
+damaged_fails() {
+  set +e
+  WAYLOFT_UI_BACKEND=headless "$work/damaged" >"$work/damaged.out" 2>"$work/damaged.err"
+  local status=$?
+  set -e
+  [ "$status" -ne 0 ] || fail "payloads: $1: ended with 0: $(cat "$work/damaged.out")"
+  [ ! -s "$work/damaged.out" ] || fail "payloads: $1: ran: $(cat "$work/damaged.out")"
+  [ "$(wc -l <"$work/damaged.err")" -eq 1 ] && grep -q "damaged download" "$work/damaged.err" ||
+    fail "payloads: $1: $(cat "$work/damaged.err")"
+}
+size=$(stat -c %s "$work/packed")
+cp "$work/packed" "$work/damaged"
+truncate -s $((size - 100)) "$work/damaged"
+damaged_fails "cut short"
+# Every byte of the packed frame in turn, flipped: some of them decode to other bytes without
+# any error but the frame's checksum.
+frame_start=$(od -An -t u8 -j $((size - 32)) -N 8 "$work/packed" | tr -d ' ')
+frame_size=$(od -An -t u8 -j $((size - 24)) -N 8 "$work/packed" | tr -d ' ')
+for ((at = frame_start; at < frame_start + frame_size; at++)); do
+  cp "$work/packed" "$work/damaged"
+  byte=$(od -An -t u1 -j "$at" -N 1 "$work/packed" | tr -d ' ')
+  printf "\\$(printf %03o $((byte ^ 0x20)))" | dd of="$work/damaged" bs=1 seek="$at" conv=notrunc status=none
+  damaged_fails "byte $at of the frame flipped"
+done
+echo "payloads: a cut file and each of $frame_size flipped bytes of the frame end with: $(cat "$work/damaged.err")"
