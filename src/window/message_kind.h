@@ -33,7 +33,7 @@ struct MessageBoxTexts {
 inline constexpr const char* kIconHelp = "skin/message_help.png";
 inline constexpr const char* kIconExclamation = "skin/message_exclamation.png";
 
-// Kinds 1 and 5 (and unknown kinds) set no texts.
+// Kind 5 (and unknown kinds) set no texts.
 const MessageBoxTexts& messageBoxTexts(int kind);
 
 }  // namespace window
