@@ -228,6 +228,8 @@ void GtkBackend::applyShape() {
   cairo_region_destroy(region);
 }
 
+// On Wayland the compositor places windows and GTK ignores the moves; nothing here depends
+// on where the window ended up.
 void GtkBackend::show(bool takeFocus) {
   if (!window_) return;
   gtk_window_move(GTK_WINDOW(window_), frame_.left, frame_.top);
@@ -298,6 +300,7 @@ void GtkBackend::forgetControl(Control* control) {
   if (canvas_) forgetAccessibleControl(canvas_, control);
 }
 
+// The window manager (on Wayland the compositor) moves the window from here on.
 void GtkBackend::beginCaptionDrag(Point screenPoint) {
   if (window_) gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, screenPoint.x, screenPoint.y, lastButtonTimeRaw_);
 }
