@@ -145,8 +145,11 @@ TEST(AccessibilityEndToEnd, WholeInstallOnAWaylandCompositor) {
   EXPECT_EQ(moved->x - shown->x, 80);
   EXPECT_EQ(moved->y - shown->y, 50);
 
-  // A second start asks the first to present its window and ends.
+  // A second start asks the first to present its window, handing over the token its launcher
+  // gave it, and ends.
+  session.setEnvironment("XDG_ACTIVATION_TOKEN", "wayloft-e2e-token");
   const pid_t second = session.start();
+  session.setEnvironment("XDG_ACTIVATION_TOKEN", "");
   ASSERT_GT(second, 0);
   const auto secondExit = session.waitForExit(second, 30s);
   ASSERT_TRUE(secondExit.has_value());

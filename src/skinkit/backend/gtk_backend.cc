@@ -1,6 +1,9 @@
 #include "skinkit/backend/gtk_backend.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -236,6 +239,20 @@ void GtkBackend::show(bool takeFocus) {
   gtk_widget_show(window_);
   if (minimized_) gtk_window_deiconify(GTK_WINDOW(window_));
   if (takeFocus) gtk_window_present(GTK_WINDOW(window_));
+}
+
+// A compositor that guards focus lets a window come forward only with a token of the user's
+// action; GTK spends it on the next present.
+void GtkBackend::useActivationToken(const std::string& token) {
+  if (!window_ || token.empty()) return;
+#ifdef GDK_WINDOWING_WAYLAND
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  if (GDK_IS_WAYLAND_DISPLAY(display)) {
+    gdk_wayland_display_set_startup_notification_id(display, token.c_str());
+    return;
+  }
+#endif
+  gtk_window_set_startup_id(GTK_WINDOW(window_), token.c_str());
 }
 
 void GtkBackend::hide() {
