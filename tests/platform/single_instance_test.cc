@@ -30,6 +30,18 @@ std::string className(const std::string& suffix) {
   return "CV_UI_Frame_test" + std::to_string(::getpid()) + "_" + suffix;
 }
 
+// The abstract socket address of a class's present channel, for peers written by hand.
+struct ChannelAddress {
+  explicit ChannelAddress(const std::string& className) {
+    const std::string name = platform::presentChannelName(className);
+    std::memcpy(un.sun_path + 1, name.data(), name.size());
+    size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  }
+  const sockaddr* address() const { return reinterpret_cast<const sockaddr*>(&un); }
+  sockaddr_un un{AF_UNIX, {}};
+  socklen_t size = 0;
+};
+
 TEST(PresentChannel, TheListenerOfTheClassPresentsAndAnswers) {
   std::atomic<int> presented{0};
   auto listener = platform::PresentRequestListener::listen(className("327"), [&](const std::string&) { ++presented; });
@@ -49,15 +61,10 @@ TEST(PresentChannel, TheListenerOfTheClassPresentsAndAnswers) {
 }
 
 TEST(PresentChannel, ASilentListenerIsNotAnAnswer) {
-  const std::string name = platform::presentChannelName(className("silent"));
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address),
-                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
-            0);
+  const ChannelAddress channel(className("silent"));
+  ASSERT_EQ(::bind(fd, channel.address(), channel.size), 0);
   ASSERT_EQ(::listen(fd, 1), 0);
 
   EXPECT_FALSE(platform::askRunningInstanceToPresent(className("silent"), 200ms));
@@ -119,16 +126,11 @@ TEST(PresentChannel, TheAskingStartsActivationTokenIsHandedOver) {
   ASSERT_EQ(tokens.size(), std::size(cases));
 
   // Written by hand: requests that are not "present" with at most one token are not answered.
-  const std::string name = platform::presentChannelName(className("token"));
+  const ChannelAddress channel(className("token"));
   for (const std::string request : {"presentx\n", "present a b\n", "present \n", "hello\n"}) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address),
-                        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
-              0);
+    ASSERT_EQ(::connect(fd, channel.address(), channel.size), 0);
     ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
     char answer[8];
     EXPECT_EQ(::recv(fd, answer, sizeof answer, 0), 0) << request;  // closed without a word
