@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "                                             STATE CONTROL X,Y WIDTHxHEIGHT (no display needed)\n"
     "  help                                       this text\n"
     "STATE: install (the install page), settings (with the settings panel open), running (the\n"
-    "progress page), finished (the finish area), box:KIND (the message box of KIND, 0 to 12).\n"
+    "progress page), finished (the finish area), box:KIND (the message box of KIND, 0 to 13).\n"
     "Controls are named as in the skin's layouts, e.g. install_btn, install_setting, start_app;\n"
     "`controls` lists them in the language the environment chooses.\n"
     "The display is $DISPLAY. Exit status: 0 done, 1 not found or timed out, 64 usage.\n";

@@ -143,7 +143,7 @@ std::optional<skinkit::Rect> SkinGeometry::messageBox(int kind, const std::strin
 
 std::vector<int> SkinGeometry::messageBoxKinds() {
   std::vector<int> kinds;
-  for (int kind = window::MSG_REPLACE; kind <= window::MSG_START_BY_SHORTCUT; ++kind) kinds.push_back(kind);
+  for (int kind = window::MSG_REPLACE; kind <= window::kLastMessageKind; ++kind) kinds.push_back(kind);
   return kinds;
 }
 
