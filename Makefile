@@ -22,12 +22,14 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
-# Optimised build of everything, with libcurl (built once from Debian's source package),
-# OpenSSL, SQLite and minizip linked into the installer.
+# Optimised build of everything, with libcurl, tinyxml2 and jsoncpp (built once from Debian's
+# source packages), OpenSSL, SQLite and minizip linked into the installer.
 build: deps
 	JOBS=$(JOBS) dist/build-curl.sh build/dist-deps/curl
+	dist/build-small-libs.sh build/dist-deps/small
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF \
-	  -DWAYLOFT_DIST_CURL_PREFIX=$(CURDIR)/build/dist-deps/curl/prefix
+	  -DWAYLOFT_DIST_CURL_PREFIX=$(CURDIR)/build/dist-deps/curl/prefix \
+	  -DWAYLOFT_DIST_SMALL_LIBS_PREFIX=$(CURDIR)/build/dist-deps/small/prefix
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 # The file users download: build/dist/wayloft-online-setup-<version>-<arch> and SHA256SUMS.

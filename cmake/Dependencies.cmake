@@ -11,9 +11,11 @@ if(WAYLOFT_DIST_CURL_PREFIX)
 endif()
 
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
+pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
 
 # easylogging++ ships as a header and a source file; the log library compiles the source once.
 find_path(EASYLOGGINGPP_INCLUDE_DIR easylogging++.h REQUIRED)
@@ -28,6 +30,20 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(ZLIB_FOR_DIST REQUIRED IMPORTED_TARGET zlib)
 # The display test of the toolkit clicks through the X server's test extension.
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
+
+# tinyxml2 and jsoncpp have no static archive in Debian: dist/build-small-libs.sh builds them
+# from Debian's source packages, so the distributable carries no shared library.
+if(WAYLOFT_DIST_SMALL_LIBS_PREFIX)
+  foreach(module IN ITEMS TINYXML2:tinyxml2 JSONCPP:jsoncpp)
+    string(REPLACE ":" ";" parts "${module}")
+    list(GET parts 0 module)
+    list(GET parts 1 name)
+    set_target_properties(PkgConfig::${module} PROPERTIES
+      INTERFACE_LINK_LIBRARIES "${WAYLOFT_DIST_SMALL_LIBS_PREFIX}/lib/lib${name}.a"
+      INTERFACE_INCLUDE_DIRECTORIES "${WAYLOFT_DIST_SMALL_LIBS_PREFIX}/include"
+      INTERFACE_LINK_DIRECTORIES "" INTERFACE_LINK_OPTIONS "")
+  endforeach()
+endif()
 
 if(WAYLOFT_DIST_CURL_PREFIX)
   foreach(archive IN ITEMS SQLITE3:sqlite3 MINIZIP:minizip)

@@ -1,30 +1,24 @@
 #!/usr/bin/env bash
 # Builds the libcurl the distributable links in: Debian's own source package of curl, HTTP(S)
 # only, static, on OpenSSL, without the optional libraries (LDAP, SSH, RTMP, GSSAPI, IDN, PSL,
-# HTTP/2) whose closure would make the file several megabytes larger. The source comes from
-# the mirror the system's apt already uses; the result is cached under the given folder.
+# HTTP/2) whose closure would make the file several megabytes larger, and without the parts the
+# installer never asks for (cookies, forms, netrc, DoH, Alt-Svc, HSTS, NTLM, curl's own
+# progress meter). The source comes from the mirror the system's apt already uses; the result
+# is cached under the given folder.
 #
 #   dist/build-curl.sh OUT_DIR      -> OUT_DIR/prefix/{include,lib/libcurl.a,lib/cmake/CURL}
 set -euo pipefail
 
 out="$(realpath -m "$1")"
 prefix="$out/prefix"
-[ -f "$prefix/lib/libcurl.a" ] && [ -f "$out/source-version" ] && exit 0
+# The cache is this script's: another version of it builds again.
+stamp=$(sha256sum <"$0" | cut -d' ' -f1)
+[ -f "$prefix/lib/libcurl.a" ] && [ "$(cat "$out/build-stamp" 2>/dev/null)" = "$stamp" ] && exit 0
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$out/work"
 rm -rf "$work" "$prefix"
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
-
-# deb-src lines for the system's own Debian mirror and suite.
-"$root/dist/apt-mirror.sh" deb-src >"$work/apt/sources.list"
-apt_opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
-          -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
-          -o APT::Sandbox::User=root -qq)
-apt-get "${apt_opts[@]}" update
-(cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only curl)
-dpkg-source --no-check -x "$work"/src/curl_*.dsc "$work/src/curl" >/dev/null
-version=$(cd "$work/src" && ls curl_*.dsc | sed 's/^curl_//; s/\.dsc$//')
+version=$("$root/dist/debian-source.sh" curl "$work")
 
 cmake -S "$work/src/curl" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
@@ -33,8 +27,12 @@ cmake -S "$work/src/curl" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRe
   -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF \
   -DCURL_USE_GSSAPI=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_DISABLE_LDAP=ON \
   -DENABLE_UNIX_SOCKETS=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_CA_FALLBACK=OFF \
+  -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_DOH=ON \
+  -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_NTLM=ON \
+  -DCURL_DISABLE_PROGRESS_METER=ON -DCURL_DISABLE_GETOPTIONS=ON \
   >"$out/configure.log"
 cmake --build "$work/build" -j "${JOBS:-$(nproc)}" >"$out/build.log"
 cmake --install "$work/build" >/dev/null
 echo "$version" >"$out/source-version"
+echo "$stamp" >"$out/build-stamp"
 rm -rf "$work"

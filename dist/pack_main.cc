@@ -1,6 +1,7 @@
 // wayloft-dist-pack OUTPUT LAUNCHER PATH=FILE...
 // Writes the distributable: LAUNCHER, then FILE... packed under their PATHs (kept with their
-// permission bits) in one zstd frame, then the trailer. Exit 0, or 1 with a line on stderr.
+// permission bits, in the order given) in one zstd frame, then the trailer. Exit 0, or 1 with a
+// line on stderr.
 #include <sys/stat.h>
 #include <zstd.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,14 +52,19 @@ int main(int argc, char** argv) {
     struct stat info {};
     std::string bytes;
     if (stat(file.c_str(), &info) != 0 || !readWhole(file, bytes)) return fail("cannot read " + file);
-    const dist::EntryHeader header{static_cast<std::uint32_t>(path.size()), info.st_mode & 07777u, bytes.size()};
-    append(unpacked, &header, sizeof header);
-    unpacked += path;
+    const dist::EntryFooter footer{static_cast<std::uint32_t>(path.size()), info.st_mode & 07777u, bytes.size()};
     unpacked += bytes;
+    unpacked += path;
+    append(unpacked, &footer, sizeof footer);
   }
 
+  // The frame carries a checksum of its content, which the launcher's decoder checks: a file
+  // damaged on its way fails to start instead of running altered bytes.
   std::string frame(ZSTD_compressBound(unpacked.size()), '\0');
-  const std::size_t packed = ZSTD_compress(frame.data(), frame.size(), unpacked.data(), unpacked.size(), 19);
+  const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, 19);
+  ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
+  const std::size_t packed = ZSTD_compress2(context.get(), frame.data(), frame.size(), unpacked.data(), unpacked.size());
   if (ZSTD_isError(packed)) return fail(std::string("compression failed: ") + ZSTD_getErrorName(packed));
   frame.resize(packed);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # make dist: packs the release build's installer into build/dist/ as one file named after the
-# product, version and architecture, with SHA256SUMS beside it. The program is stripped; the
-# libraries it links from outside the baseline (dist/baseline.txt) that have no static archive
-# are packed with it; dist/check-baseline.sh must pass on what is packed.
+# product, version and architecture, with SHA256SUMS beside it. The launcher and the program are
+# stripped; any library the program links from outside the baseline (dist/baseline.txt) is
+# packed with it (the release build links them all in, so none is today);
+# dist/check-baseline.sh must pass on what is packed.
 #   scripts/dist.sh [BUILD_DIR]      (default build/release, built with WAYLOFT_DIST_CURL_PREFIX)
 set -euo pipefail
 
@@ -36,8 +37,10 @@ while [ ${#queue[@]} -gt 0 ]; do
 done
 "$root/dist/check-baseline.sh" "$stage"
 
+strip --strip-all -o "$build/dist/wayloft-dist-launcher.stripped" "$build/dist/wayloft-dist-launcher"
+
 rm -f "$out"/wayloft-online-setup-*
-"$build/dist/wayloft-dist-pack" "$out/$name" "$build/dist/wayloft-dist-launcher" \
+"$build/dist/wayloft-dist-pack" "$out/$name" "$build/dist/wayloft-dist-launcher.stripped" \
   wayloft-online-setup="$stage/wayloft-online-setup" \
   $(for lib in "$stage"/lib/*; do [ -f "$lib" ] && echo "lib/$(basename "$lib")=$lib"; done)
 (cd "$out" && sha256sum "$name" >SHA256SUMS)

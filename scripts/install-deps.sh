@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # libraries the installer links
   libcurl4-openssl-dev libssl-dev zlib1g-dev libminizip-dev libtinyxml2-dev libjsoncpp-dev
-  libeasyloggingpp-dev libsqlite3-dev libgtk-3-dev libx11-dev libxrandr-dev
+  libeasyloggingpp-dev libsqlite3-dev libgtk-3-dev libx11-dev libxrandr-dev libwayland-dev
   gsettings-desktop-schemas libglib2.0-bin
   # stand-in services, tests and benchmarks
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -18,7 +18,9 @@ packages=(
   libzstd-dev dpkg-dev debootstrap
   # the window driven through the accessibility bus, and on a headless Wayland compositor
   at-spi2-core python3-pyatspi weston
-  # the demo prints the funnel events the stage received
+  # the test compositor's seat (a module of the tests', tests/support/weston_seat)
+  libweston-10-dev
+  # the demo prints the funnel events the stage received; publish-version.sh writes the catalog
   jq
 )
 # `install-deps.sh fuzz`: clang with libFuzzer for `make fuzz` only.

@@ -47,12 +47,12 @@ for _ in $(seq "$runs"); do
   unpacked_times+=("$(time_to_window "$unpacked")")
 done
 size=$(stat -c %s "$file")
-payload=$(du -cb "$root"/build/dist-stage/wayloft-online-setup "$root"/build/dist-stage/lib/* | tail -n 1 | cut -f1)
+payload=$(find "$root"/build/dist-stage -type f -printf "%s\n" | awk "{s += \$1} END {print s}")
 file_median=$(printf '%s\n' "${file_times[@]}" | median)
 unpacked_median=$(printf '%s\n' "${unpacked_times[@]}" | median)
 echo "dist: $(basename "$file")"
-echo "  size                      $size bytes ($(( size * 100 / 4194304 ))% of the 4 MB goal)"
+echo "  size                      $size bytes ($(( size * 100 / 4000000 ))% of the 4 MB goal, 4,000,000 bytes)"
 echo "  window, unpacked program  ${unpacked_median} ms (median of $runs)"
 echo "  window, distributable     ${file_median} ms (median of $runs)"
 echo "  added                     $(( file_median - unpacked_median )) ms (goal: at most 100 ms)"
-echo "  physical limit of the added time: writing $payload bytes to the runtime folder (memory, ~5 GB/s) ≈ $(( payload / 5000000 )) ms, plus one fork and one exec"
+echo "  physical limit of the added time: decompressing $payload bytes into memory (zstd, ~1 GB/s a core) ≈ $(( payload / 1000000 )) ms, plus one exec"

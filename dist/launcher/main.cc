@@ -1,17 +1,20 @@
-// The distributable's entry: checks for a display, unpacks the installer and the libraries it
-// carries into a private run folder, and runs it in this same process (so its process id,
-// window and exit code are those of the file the user started). A small watcher process holds
-// the run folder's lock and removes the folder when the installer ends.
+// The distributable's entry: checks for a display, unpacks the installer and runs it in this
+// same process (so its process id, window and exit code are those of the file the user
+// started). The installer runs from a sealed memory file: nothing is written to disk and
+// nothing is left behind. Where memory files cannot be run (or WAYLOFT_DIST_RUN_FROM=folder
+// asks), it is unpacked into a private run folder instead, which a small watcher process
+// removes when the installer ends; folders of killed runs are removed by the next start.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <system_error>
 
 #include "dist/launcher/display_check.h"
 #include "dist/launcher/run_folder.h"
@@ -34,9 +37,9 @@ std::string ownPath() {
   return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
 }
 
-bool headlessAsked() {
-  const char* backend = std::getenv("WAYLOFT_UI_BACKEND");
-  return backend != nullptr && std::strcmp(backend, "headless") == 0;
+bool environmentIs(const char* name, const char* value) {
+  const char* set = std::getenv(name);
+  return set != nullptr && std::strcmp(set, value) == 0;
 }
 
 // The watcher: waits, without a terminal, until the process that forked it ends, then
@@ -62,24 +65,23 @@ bool headlessAsked() {
   _exit(0);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  (void)argc;
-  if (!headlessAsked() && !dist::graphicalDisplayAnswers()) {
-    return fail("no graphical display (DISPLAY or WAYLAND_DISPLAY) answers; start the installer from your desktop session");
+std::string cannotRunFrom(const std::string& folder, int reason) {
+  struct statvfs info {};
+  if (reason == EACCES && statvfs(folder.c_str(), &info) == 0 && (info.f_flag & ST_NOEXEC) != 0) {
+    return "cannot run the installer from " + folder +
+           ": its file system is mounted noexec; set TMPDIR to a folder that allows running programs";
   }
-  const std::string self = ownPath();
-  if (self.empty()) return fail("cannot find its own file (/proc is not mounted?)");
-  const std::string base = dist::privateBaseFolder();
-  if (base.empty()) return fail("no private folder for its files under XDG_RUNTIME_DIR or the temporary folder");
-  dist::removeLeftoverRunFolders(base);
+  return "cannot run " + folder + "/" + dist::kProgramEntry + ": " + std::strerror(reason);
+}
 
+int runFromFolder(const dist::Payload& payload, char** argv) {
+  const std::string base = dist::privateBaseFolder(true);
+  if (base.empty()) return fail("no private folder for its files under XDG_RUNTIME_DIR or the temporary folder");
   std::string folder;
   const int lock = dist::makeLockedRunFolder(base, folder);
   if (lock < 0) return fail("cannot make a private folder under " + base + ": " + std::strerror(errno));
   std::string error;
-  if (dist::unpackPayload(self, folder, error) != 0) {
+  if (dist::writeToFolder(payload, folder, error) != 0) {
     dist::removeTree(folder);
     return fail(error);
   }
@@ -98,11 +100,39 @@ int main(int argc, char** argv) {
   }
 
   const std::string program = folder + "/" + dist::kProgramEntry;
-  setenv(dist::kLaunchedFromVariable, self.c_str(), 1);
   execv(program.c_str(), argv);
   const int reason = errno;
   kill(watcher, SIGKILL);
   close(lock);
+  const std::string message = cannotRunFrom(folder, reason);
   dist::removeTree(folder);
-  return fail("cannot run " + program + ": " + std::strerror(reason));
+  return fail(message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)argc;
+  if (!environmentIs("WAYLOFT_UI_BACKEND", "headless") && !dist::graphicalDisplayAnswers()) {
+    return fail("no graphical display (DISPLAY or WAYLAND_DISPLAY) answers; start the installer from your desktop session");
+  }
+  const std::string self = ownPath();
+  if (self.empty()) return fail("cannot find its own file (/proc is not mounted?)");
+  setenv(dist::kLaunchedFromVariable, self.c_str(), 1);
+  // Folders of killed runs that unpacked to disk, when there is a place for them at all.
+  if (const std::string base = dist::privateBaseFolder(false); !base.empty()) dist::removeLeftoverRunFolders(base);
+
+  std::string error;
+  if (!environmentIs("WAYLOFT_DIST_RUN_FROM", "folder")) {
+    dist::Payload payload;
+    if (payload.read(self, dist::Payload::Memory::kRunnable, error) != 0) return fail(error);
+    const int program = payload.releaseProgram();
+    if (program < 0) return runFromFolder(payload, argv);
+    fexecve(program, argv, environ);
+    close(program);
+    // Memory files cannot be run here: unpacked again, to disk.
+  }
+  dist::Payload payload;
+  if (payload.read(self, dist::Payload::Memory::kPlain, error) != 0) return fail(error);
+  return runFromFolder(payload, argv);
 }

@@ -51,13 +51,13 @@ bool runIsGone(const std::string& folder) {
 
 }  // namespace
 
-std::string privateBaseFolder() {
+std::string privateBaseFolder(bool make) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/' && isPrivateFolderOfUser(runtime)) return runtime;
   const char* tmp = std::getenv("TMPDIR");
   const std::string temporary = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
   const std::string base = temporary + "/wayloft-" + std::to_string(getuid());
-  if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (make && mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return {};
   return isPrivateFolderOfUser(base) ? base : std::string();
 }
 

@@ -1,4 +1,4 @@
-// The private folder a start unpacks into: under $XDG_RUNTIME_DIR when that is the user's own
+// The private folder a start unpacks into when the program cannot run from memory: under $XDG_RUNTIME_DIR when that is the user's own
 // private folder, else <tmp>/wayloft-<uid> (0700, made and checked here). Each run's folder
 // holds a lock file locked for as long as the run lives; a folder whose lock can be taken was
 // left by a killed run and is removed by the next start.
@@ -8,8 +8,8 @@
 
 namespace dist {
 
-// The private base folder, made if needed; empty when none is safe to use.
-std::string privateBaseFolder();
+// The private base folder, made if needed and asked; empty when none is safe to use.
+std::string privateBaseFolder(bool make);
 
 // Removes the run folders under base whose run is gone.
 void removeLeftoverRunFolders(const std::string& base);

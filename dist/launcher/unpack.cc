@@ -1,13 +1,15 @@
 #include "dist/launcher/unpack.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "dist/payload_format.h"
@@ -71,9 +73,45 @@ bool makeParents(const std::string& folder, const std::string& path) {
   return true;
 }
 
+// Mapped and filled in one go: a page fault for each of a few thousand pages costs more than
+// decompressing them on some virtual machines.
+constexpr int kPrefaulted = MAP_POPULATE;
+
+struct Mapping {
+  void* at = MAP_FAILED;
+  std::size_t size = 0;
+  ~Mapping() {
+    if (at != MAP_FAILED) munmap(at, size);
+  }
+};
+
+// A memory file the size of the unpacked files; -1 when the system makes none.
+int makeMemoryFile(std::size_t size) {
+  // Kernels before 6.3 know no MFD_EXEC; their memory files may always be run.
+  constexpr unsigned kExecutable = 0x10;  // MFD_EXEC
+  int fd = memfd_create(kProgramEntry, MFD_CLOEXEC | kExecutable);
+  if (fd < 0 && errno == EINVAL) fd = memfd_create(kProgramEntry, MFD_CLOEXEC);
+  if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
-int unpackPayload(const std::string& ownPath, const std::string& folder, std::string& error) {
+Payload::~Payload() {
+  unmap();
+  if (memoryFile_ >= 0) close(memoryFile_);
+}
+
+void Payload::unmap() {
+  if (unpacked_ != nullptr) munmap(unpacked_, size_);
+  unpacked_ = nullptr;
+  files_.clear();
+}
+
+int Payload::read(const std::string& ownPath, Memory memory, std::string& error) {
   FileCloser own{open(ownPath.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat info {};
   if (own.fd < 0 || fstat(own.fd, &info) != 0) {
@@ -85,43 +123,79 @@ int unpackPayload(const std::string& ownPath, const std::string& folder, std::st
   if (fileSize < sizeof trailer || !readAt(own.fd, &trailer, sizeof trailer, info.st_size - static_cast<off_t>(sizeof trailer)) ||
       std::memcmp(trailer.magic, kTrailerMagic, sizeof trailer.magic) != 0 ||
       trailer.payloadOffset > fileSize - sizeof trailer || trailer.payloadSize > fileSize - sizeof trailer - trailer.payloadOffset ||
-      trailer.unpackedSize > kMaxUnpackedBytes) {
+      trailer.unpackedSize == 0 || trailer.unpackedSize > kMaxUnpackedBytes) {
     error = ownPath + " carries no payload (damaged download?)";
     return -1;
   }
-  std::vector<char> packed(trailer.payloadSize);
-  std::vector<char> unpacked(trailer.unpackedSize);
-  if (!readAt(own.fd, packed.data(), packed.size(), static_cast<off_t>(trailer.payloadOffset))) {
-    error = "cannot read the payload of " + ownPath;
+  Mapping packed{mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE | kPrefaulted, own.fd, 0), fileSize};
+  if (packed.at == MAP_FAILED) {
+    error = "cannot read the payload of " + ownPath + ": " + std::strerror(errno);
     return -1;
   }
-  const std::size_t size = ZSTD_decompress(unpacked.data(), unpacked.size(), packed.data(), packed.size());
-  if (ZSTD_isError(size) || size != unpacked.size()) {
+
+  size_ = trailer.unpackedSize;
+  if (memory == Memory::kRunnable) memoryFile_ = makeMemoryFile(size_);
+  void* at = memoryFile_ >= 0 ? mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED | kPrefaulted, memoryFile_, 0)
+                              : mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPrefaulted, -1, 0);
+  if (at == MAP_FAILED) {
+    error = std::string("cannot unpack: ") + std::strerror(errno);
+    return -1;
+  }
+  unpacked_ = static_cast<char*>(at);
+  const std::size_t size = ZSTD_decompress(unpacked_, size_, static_cast<const char*>(packed.at) + trailer.payloadOffset,
+                                           trailer.payloadSize);
+  if (ZSTD_isError(size) || size != size_) {
     error = ownPath + " has a damaged payload (damaged download?)";
     return -1;
   }
 
-  std::size_t at = 0;
-  while (at < unpacked.size()) {
-    EntryHeader header{};
-    if (unpacked.size() - at < sizeof header) break;
-    std::memcpy(&header, unpacked.data() + at, sizeof header);
-    at += sizeof header;
-    if (header.pathLength > unpacked.size() - at || header.size > unpacked.size() - at - header.pathLength) break;
-    const std::string path(unpacked.data() + at, header.pathLength);
-    at += header.pathLength;
-    if (!safeRelativePath(path) || !makeParents(folder, path)) break;
-    const std::string target = folder + "/" + path;
-    FileCloser out{open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, header.mode & 0700)};
-    if (out.fd < 0 || !writeAll(out.fd, unpacked.data() + at, header.size)) {
+  std::size_t end = size_;
+  while (end > 0) {
+    EntryFooter footer{};
+    if (end < sizeof footer) break;
+    std::memcpy(&footer, unpacked_ + end - sizeof footer, sizeof footer);
+    end -= sizeof footer;
+    if (footer.pathLength > end || footer.size > end - footer.pathLength) break;
+    std::string path(unpacked_ + end - footer.pathLength, footer.pathLength);
+    end -= footer.pathLength;
+    if (!safeRelativePath(path)) break;
+    end -= footer.size;
+    files_.push_back({std::move(path), footer.mode & 0700, unpacked_ + end, footer.size});
+  }
+  if (end != 0) {
+    files_.clear();
+    error = ownPath + " has a damaged payload (damaged download?)";
+    return -1;
+  }
+  std::reverse(files_.begin(), files_.end());
+  return 0;
+}
+
+int Payload::releaseProgram() {
+  if (memoryFile_ < 0 || files_.size() != 1 || files_.front().path != kProgramEntry) return -1;
+  // The kernel refuses to run a file open for writing: the program's run through a read-only
+  // descriptor once this writable one and the writable mapping are gone.
+  const std::string path = "/proc/self/fd/" + std::to_string(memoryFile_);
+  const int program = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (program < 0) return -1;
+  unmap();
+  close(memoryFile_);
+  memoryFile_ = -1;
+  return program;
+}
+
+int writeToFolder(const Payload& payload, const std::string& folder, std::string& error) {
+  for (const PackedFile& file : payload.files()) {
+    const std::string target = folder + "/" + file.path;
+    if (!makeParents(folder, file.path)) {
+      error = "cannot make the folders of " + target + ": " + std::strerror(errno);
+      return -1;
+    }
+    FileCloser out{open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, file.mode)};
+    if (out.fd < 0 || !writeAll(out.fd, file.bytes, file.size)) {
       error = "cannot write " + target + ": " + std::strerror(errno);
       return -1;
     }
-    at += header.size;
-  }
-  if (at != unpacked.size()) {
-    error = ownPath + " has a damaged payload (damaged download?)";
-    return -1;
   }
   return 0;
 }

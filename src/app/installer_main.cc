@@ -38,11 +38,8 @@ void authorizeInFirewall(bool console) {
 }
 
 // Brings the main window forward at a second start's request; the window thread does it.
-void presentWindow(window::InstallUIMainWnd& wnd) {
-  wnd.post([&wnd] {
-    if (wnd.isMinimized()) wnd.restore();
-    wnd.show(true);
-  });
+void presentWindow(window::InstallUIMainWnd& wnd, const std::string& activationToken) {
+  wnd.post([&wnd, activationToken] { wnd.present(activationToken); });
 }
 
 }  // namespace
@@ -103,7 +100,8 @@ void runInstaller(const std::string& commandLine, std::span<const unsigned char>
   }
 
   // Only the instance that shows its window answers later starts.
-  const auto listener = platform::PresentRequestListener::listen(className, [&mainWindow] { presentWindow(mainWindow); });
+  const auto listener = platform::PresentRequestListener::listen(
+      className, [&mainWindow](const std::string& activationToken) { presentWindow(mainWindow, activationToken); });
   mainWindow.centerWindow();
   mainWindow.show(true);
   application.run();

@@ -10,23 +10,25 @@ bool complete(const DownloadTask& task) { return task.DownloadedPos == task.EndP
 
 CDownloadThread::CDownloadThread(std::mutex* writeMutex, WakeEvent* finished, platform::PositionedFile* output,
                                  std::atomic<std::int64_t>* writeErrors, const std::atomic<bool>* abort,
-                                 CurlShare* share, const DownloadTimings& timings)
+                                 std::atomic<bool>* rangesIgnored, CurlShare* share, const DownloadTimings& timings)
     : CThread(writeMutex, finished),
       output_(output),
       writeErrors_(writeErrors),
       abort_(abort),
+      rangesIgnored_(rangesIgnored),
       share_(share),
       timings_(timings) {}
 
 CDownloadThread::~CDownloadThread() { stopAndJoin(); }
 
-void CDownloadThread::setRun(const std::vector<std::unique_ptr<DownloadTask>>* segments, std::int32_t first,
-                             std::int32_t last) {
+void CDownloadThread::setRun(const std::vector<std::unique_ptr<DownloadTask>>* segments, RunBounds bounds) {
   std::lock_guard lock(*writeMutex_);
-  run_ = TaskRun{segments, first, first, last, false, false};
+  run_ = TaskRun{segments, bounds.first, bounds.first, bounds.last, false, false, bounds.wholeFile};
 }
 
-std::int32_t CDownloadThread::segmentsAhead() const { return run_.open ? run_.last - run_.current : 0; }
+std::int32_t CDownloadThread::segmentsAhead() const {
+  return run_.open && !run_.wholeFile ? run_.last - run_.current : 0;
+}
 
 std::int32_t CDownloadThread::cutRunInHalf() {
   const std::int32_t ahead = segmentsAhead();
@@ -43,6 +45,7 @@ int CDownloadThread::run() {
   TransferTarget target{nullptr, output_, writeMutex_};
   target.writeErrors = writeErrors_;
   target.abort = abort_;
+  target.rangesIgnored = rangesIgnored_;
   target.run = &run_;
   std::int32_t start = 0;
   std::int64_t from = 0;
@@ -54,14 +57,18 @@ int CDownloadThread::run() {
     from = run_.segment(start).DownloadedPos;
     to = run_.segment(run_.last).EndPos;
     run_.open = !complete(run_.segment(start));
+    // The stream begins with the file's first byte, whatever it passes by.
+    if (run_.wholeFile) run_.current = run_.first;
   }
   DownloadTask& first = run_.segment(start);
   if (complete(first)) {
     settleRun(start, from, false);
     return 1;
   }
-  target.task = &first;
-  tool_->httpDownloadContent(first.RemotePath, from, to, first.ContentLength, &target);
+  DownloadTask& streamed = run_.segment(run_.current);
+  target.task = &streamed;
+  tool_->httpDownloadContent(first.RemotePath, run_.wholeFile ? streamed.StartPos : from, to, first.ContentLength,
+                             &target);
   settleRun(start, from, true);
   return 1;
 }

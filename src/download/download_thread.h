@@ -20,14 +20,14 @@ class PositionedFile;
 class CDownloadThread : public CThread {
  public:
   CDownloadThread(std::mutex* writeMutex, WakeEvent* finished, platform::PositionedFile* output,
-                  std::atomic<std::int64_t>* writeErrors, const std::atomic<bool>* abort, CurlShare* share,
-                  const DownloadTimings& timings);
+                  std::atomic<std::int64_t>* writeErrors, const std::atomic<bool>* abort,
+                  std::atomic<bool>* rangesIgnored, CurlShare* share, const DownloadTimings& timings);
   ~CDownloadThread() override;
 
   // Controller: the next run, before it wakes the worker with assignTask(first segment).
-  void setRun(const std::vector<std::unique_ptr<DownloadTask>>* segments, std::int32_t first, std::int32_t last);
+  void setRun(const std::vector<std::unique_ptr<DownloadTask>>* segments, RunBounds bounds);
   // Controller, under the write mutex: the segments of the run the request has not reached
-  // yet, beyond the one it writes; 0 once the request has ended.
+  // yet, beyond the one it writes; 0 once the request has ended, and for a whole-file run.
   std::int32_t segmentsAhead() const;
   // Controller, under the write mutex: keeps the first half of what is ahead and returns
   // the index of the first segment given up (the tail runs to the old last); -1 when fewer
@@ -48,6 +48,7 @@ class CDownloadThread : public CThread {
   platform::PositionedFile* output_;
   std::atomic<std::int64_t>* writeErrors_;
   const std::atomic<bool>* abort_;
+  std::atomic<bool>* rangesIgnored_;
   CurlShare* share_;
   DownloadTimings timings_;
   std::unique_ptr<CLibcurlTool> tool_;

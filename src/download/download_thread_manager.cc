@@ -14,7 +14,7 @@ int CDownloadThreadManager::createThreads(int count) {
   if (!output_.openForUpdate(outputPath_)) return 0;
   for (int i = 0; i < count; ++i) {
     auto worker = std::make_unique<CDownloadThread>(&writeMutex_, &workFinished_, &output_, &writeErrors_, &abort_,
-                                                   share_, timings_);
+                                                   &rangesIgnored_, share_, timings_);
     worker->start();
     idleThreads_.push_back(std::move(worker));
   }
@@ -29,7 +29,7 @@ CDownloadThread& CDownloadThreadManager::downloadWorker(const std::unique_ptr<CT
 int CDownloadThreadManager::assignRunToIdleThread(const std::vector<std::unique_ptr<DownloadTask>>& segments,
                                                   RunBounds run) {
   if (idleThreads_.empty()) return 0;
-  downloadWorker(idleThreads_.back()).setRun(&segments, run.first, run.last);
+  downloadWorker(idleThreads_.back()).setRun(&segments, run);
   return assignTaskToIdleThread(segments[static_cast<std::size_t>(run.first)].get());
 }
 

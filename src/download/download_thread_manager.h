@@ -33,6 +33,8 @@ class CDownloadThreadManager : public CThreadManager {
   std::optional<RunBounds> splitLargestRun();
   // Ends every request in flight at once; the download is stopping.
   void abortTransfers() { abort_ = true; }
+  // Whether the server answered a later range with the whole file.
+  bool rangesIgnored() const { return rangesIgnored_; }
 
   // Whether a write into the output file failed for lack of space.
   bool outOfSpace() const { return output_.outOfSpace(); }
@@ -46,6 +48,7 @@ class CDownloadThreadManager : public CThreadManager {
   platform::PositionedFile output_;
   std::atomic<std::int64_t> writeErrors_{0};
   std::atomic<bool> abort_{false};
+  std::atomic<bool> rangesIgnored_{false};
   CurlShare* share_;
   DownloadTimings timings_;
 };

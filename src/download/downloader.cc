@@ -141,6 +141,10 @@ void CDownloader::dispatchPass() {
 void CDownloader::handOutRuns() {
   const auto now = std::chrono::steady_clock::now();
   const auto& segments = taskManager_.allTasks();
+  if (pool_.rangesIgnored()) {
+    handOutWholeFile(now);
+    return;
+  }
   // The waiting segments shared out over the workers idle now, in runs of about equal
   // length. The one that takes the last segment alone is soon back for the rest.
   const std::int32_t sharers = std::max<std::int32_t>(1, pool_.idleThreadCount());
@@ -157,6 +161,16 @@ void CDownloader::handOutRuns() {
     if (!tail) break;
     pool_.assignRunToIdleThread(segments, *tail);
   }
+}
+
+void CDownloader::handOutWholeFile(std::chrono::steady_clock::time_point now) {
+  if (!wholeFileLogged_) {
+    wholeFileLogged_ = true;
+    LOG(INFO) << " The server ignores byte ranges: the download goes on as one stream of the whole file";
+  }
+  // One stream at a time, once the requests of the ranged way have ended.
+  if (pool_.hasBusyThreads() || !pool_.hasIdleThreads()) return;
+  if (const auto run = taskManager_.popWholeFileRun(now)) pool_.assignRunToIdleThread(taskManager_.allTasks(), *run);
 }
 
 void CDownloader::stopPhase() {

@@ -25,11 +25,16 @@
 //   segment it started at, which also carries the retry pause when the request moved
 //   nothing. So TotalRequestTimes and the CDN rule still count HTTP requests.
 // - A request ends on silence (no byte for the request time limit), never for its length,
-//   and at once when the download stops. Each worker keeps its libcurl handle for its
+//   and at once when the download stops.
+// - A server that answers a later range with the whole file (status 200) ignores ranges:
+//   that answer is refused, and once the requests in flight have ended one worker streams
+//   the whole file from its first byte, passing by what the segments already hold. The
+//   segments stay the unit of progress, so the task-info file resumes such a download too. Each worker keeps its libcurl handle for its
 //   life; connections, TLS sessions and names are shared by the pool.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -88,6 +93,7 @@ class CDownloader {
   static int downloaderThread(CDownloader* downloader);
   void dispatchPass();
   void handOutRuns();
+  void handOutWholeFile(std::chrono::steady_clock::time_point now);
   void stopPhase();
   void saveTaskInfo();
 
@@ -98,6 +104,7 @@ class CDownloader {
   std::atomic<std::int32_t> state_{DOWNLOAD_IDLE};
   std::atomic<bool> started_{false};
   bool progressSaved_ = false;  // controller thread only
+  bool wholeFileLogged_ = false;  // controller thread only
   mutable std::mutex infoMutex_;
   DownloadInfo info_;
   CurlShare share_;  // outlives the task manager's and the workers' handles

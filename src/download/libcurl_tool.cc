@@ -48,6 +48,13 @@ std::int64_t lastWritableOffset(const DownloadTask& task) {
   return std::min(task.EndPos, task.ContentLength - 1);
 }
 
+// Bytes of a whole-file stream that the segment already holds, from where the stream is.
+std::int64_t bytesToPassBy(const TransferTarget& target, const DownloadTask& task, std::int64_t lastByte) {
+  if (target.run == nullptr || !target.run->wholeFile) return 0;
+  const std::int64_t written = task.DownloadedPos == task.EndPos ? lastByte + 1 : task.DownloadedPos.load();
+  return written - target.position;
+}
+
 // Whole seconds of silence that end a ranged request (libcurl counts in seconds).
 long silenceLimitSeconds(const DownloadTimings& timings) {
   return std::max<long>(1, static_cast<long>((timings.requestTimeout.count() + 999) / 1000));
@@ -98,6 +105,7 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, target);
   curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
   ExpectedRange expected{from, contentLength};
+  expected.rangesIgnored = target->rangesIgnored;
   curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &expected);
   curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
@@ -131,6 +139,12 @@ std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t
     while (consumed < received && !writeFailed) {
       DownloadTask& task = *target->task;
       const std::int64_t lastByte = lastWritableOffset(task);
+      if (const std::int64_t skip = bytesToPassBy(*target, task, lastByte); skip > 0) {
+        const std::size_t passed = std::min<std::size_t>(received - consumed, static_cast<std::size_t>(skip));
+        consumed += passed;
+        target->position += static_cast<std::int64_t>(passed);
+        continue;
+      }
       const std::int64_t room = lastByte - target->position + 1;
       if (room <= 0) {
         if (!advanceRun(*target)) {
@@ -167,8 +181,10 @@ bool CLibcurlTool::advanceRun(TransferTarget& target) {
   TaskRun* run = target.run;
   if (run == nullptr || run->current >= run->last) return false;
   DownloadTask& next = run->segment(run->current + 1);
-  // Only a segment that starts where the bytes go on continues the stream.
-  if (next.DownloadedPos != target.position || next.StartPos != target.position) return false;
+  // Only a segment that starts where the bytes go on continues the stream; a whole-file
+  // stream passes by what a segment already holds instead.
+  if (next.StartPos != target.position) return false;
+  if (!run->wholeFile && next.DownloadedPos != target.position) return false;
   ++run->current;
   target.task = &next;
   return true;
@@ -190,6 +206,7 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
   }
   if (expected.status == 200 && expected.from > 0) {
     LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was ignored: " << text;
+    if (expected.rangesIgnored != nullptr) *expected.rangesIgnored = true;
     return 0;
   }
   // The blank line ends a header block: a partial answer that never said which bytes it

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,8 @@ struct ExpectedRange {
   // The answer being read: its status and whether it named its range.
   int status = 0;
   bool rangeNamed = false;
+  // Raised on a whole file sent for a range that starts later; may be null.
+  std::atomic<bool>* rangesIgnored = nullptr;
 };
 
 class CLibcurlTool {

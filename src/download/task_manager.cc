@@ -71,6 +71,19 @@ std::optional<RunBounds> CTaskManager::popReadyRun(std::chrono::steady_clock::ti
   return run;
 }
 
+std::optional<RunBounds> CTaskManager::popWholeFileRun(std::chrono::steady_clock::time_point now) {
+  if (waitingTasks_.empty() || allTasks_.empty()) return std::nullopt;
+  const bool allReady = std::all_of(waitingTasks_.begin(), waitingTasks_.end(),
+                                    [now](const DownloadTask* task) { return task->RetryAt <= now; });
+  if (!allReady) return std::nullopt;
+  for (DownloadTask* task : waitingTasks_) {
+    task->TaskStatus = TASK_DISPATCHED;
+    activeTasks_.push_back(task);
+  }
+  waitingTasks_.clear();
+  return RunBounds{0, static_cast<std::int32_t>(allTasks_.size()) - 1, true};
+}
+
 int CTaskManager::pushWaitingTask(DownloadTask* task) {
   if (task == nullptr) return 0;
   waitingTasks_.push_back(task);

@@ -35,6 +35,9 @@ class CTaskManager {
   // each after the first untouched so far. A complete segment goes alone. None when
   // nothing may go yet. Needs the segments in file order (as the task-info check ensures).
   std::optional<RunBounds> popReadyRun(std::chrono::steady_clock::time_point now, std::int32_t most);
+  // Every segment as one whole-file run once every waiting one may go, the waiting ones
+  // dispatched and active; none when nothing waits or some must still wait.
+  std::optional<RunBounds> popWholeFileRun(std::chrono::steady_clock::time_point now);
   // Waiting segments whose retry time has come.
   std::int32_t readyWaitingCount(std::chrono::steady_clock::time_point now) const;
   virtual int pushWaitingTask(DownloadTask* task);

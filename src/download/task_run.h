@@ -15,6 +15,8 @@
 struct RunBounds {
   std::int32_t first = 0;
   std::int32_t last = 0;
+  // The request asks for the file from its first byte (see TaskRun::wholeFile).
+  bool wholeFile = false;
 };
 
 struct TaskRun {
@@ -27,6 +29,9 @@ struct TaskRun {
   bool open = false;
   // The controller pulled `last` down: the bytes past it are not wanted.
   bool cutShort = false;
+  // The server ignores ranges: the request fetches the whole file from its first byte and
+  // the bytes of what is already written pass by unwritten. Such a run is never split.
+  bool wholeFile = false;
 
   DownloadTask& segment(std::int32_t index) const { return *(*segments)[static_cast<std::size_t>(index)]; }
 };

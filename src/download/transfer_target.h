@@ -24,4 +24,7 @@ struct TransferTarget {
   TaskRun* run = nullptr;
   // Raised when the download stops: the request ends at once instead of running on.
   const std::atomic<bool>* abort = nullptr;
+  // Raised when the server answered a range that starts past the file's first byte with
+  // the whole file: the download has to go on as one stream.
+  std::atomic<bool>* rangesIgnored = nullptr;
 };

@@ -134,7 +134,7 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   }
   if (download.code != CDownLoadImpl::kComplete) {
     run.sendEvent("Other", "DownErrorCode", "error" + std::to_string(download.code));
-    return failRun(run, download.code);
+    return failRun(run, download.code, download.proxyRefused);
   }
   if (!installerMode) return finishPackage(run);
 

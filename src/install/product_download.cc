@@ -36,6 +36,7 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     run.sendEvent("Download", "IsToolKit", toolKitLabel(run));
     download.code = driver.SuperDownloadFile(download.url, downloadPath, configure.Md5);
+    download.proxyRefused = driver.proxyRefused();
     if (run.stopped()) return;
     if (download.code == CDownLoadImpl::kComplete) {
       if (attempt > 1) {
@@ -73,6 +74,7 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
   run.window().setCurrentUrl(other);
   run.sendEvent("Download", "IsToolKit", toolKitLabel(run));
   download.code = driver.SuperDownloadFile(other, downloadPath, configure.Md5);
+  download.proxyRefused = driver.proxyRefused();
 }
 
 void downloadSubPrograms(const InstallRun& run, CDownLoadImpl& driver) {

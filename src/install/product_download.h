@@ -15,6 +15,7 @@ struct MainDownload {
   std::string url;  // the URL in use; replaced when the run switched URLs
   bool cdn = false;
   int code = 0;     // the last SuperDownloadFile result
+  bool proxyRefused = false;  // whether the proxy refused to connect in the last one
 };
 
 // Attempts 1 to 4 of `download.url`, then the switch after -4. `download.code` tells the end.

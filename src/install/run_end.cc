@@ -53,10 +53,10 @@ void ShowFailurePage(const InstallRun& run) {
   });
 }
 
-int failureBoxKind(int code) {
+int failureBoxKind(int code, bool proxyRefused) {
   switch (code) {
     case -1:
-      return window::MSG_URL_FAILED;
+      return proxyRefused ? window::MSG_PROXY_REFUSED : window::MSG_URL_FAILED;
     case -2:
       return window::MSG_INTERNET_FAILED;
     case -3:
@@ -71,8 +71,8 @@ int failureBoxKind(int code) {
   }
 }
 
-int failRun(const InstallRun& run, int code) {
-  const int box = failureBoxKind(code);
+int failRun(const InstallRun& run, int code, bool proxyRefused) {
+  const int box = failureBoxKind(code, proxyRefused);
   if (box == 0) {
     run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
     return kRunFailed;

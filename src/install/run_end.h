@@ -27,12 +27,13 @@ void endOfRunSteps(const InstallRun& run);
 void ShowFailurePage(const InstallRun& run);
 
 // The message box of a download result (-1 to -4, -6 for a full disk) or of the signature
-// failure (-5); 0 for any other result.
-int failureBoxKind(int code);
+// failure (-5); 0 for any other result. A failed download (-1) whose proxy refused to
+// connect has a box of its own.
+int failureBoxKind(int code, bool proxyRefused = false);
 
 // A download that ended with `code` (not 1), or the signature failure: the events, the box
 // and the failure page; a result outside the table ends silently. Returns kRunFailed.
-int failRun(const InstallRun& run, int code);
+int failRun(const InstallRun& run, int code, bool proxyRefused = false);
 
 // No private folder could be made for the download (read-only, missing or foreign temporary
 // folder): the failure events, the not-enough-space box (the user must free or fix where

@@ -18,7 +18,9 @@ namespace platform {
 // so that separate sessions of one user (or separate test runs) never meet on one name.
 std::string presentChannelName(const std::string& className);
 
-// Asks the instance of this user that listens under `className` to present its window.
+// Asks the instance of this user that listens under `className` to present its window, handing
+// it this start's activation token (XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID) when there is
+// one: a desktop that guards focus lets the window come forward with it.
 // True when one answered that it did; false when none listens, the listener belongs to
 // another user, or no answer came within `timeout`.
 bool askRunningInstanceToPresent(const std::string& className,
@@ -30,9 +32,11 @@ class PresentRequestListener {
   PresentRequestListener(const PresentRequestListener&) = delete;
   PresentRequestListener& operator=(const PresentRequestListener&) = delete;
 
-  // Listens under `className`; every request of this user calls `onPresent` on the
-  // listener's thread before it is answered. Null when the name is taken or too long.
-  static std::unique_ptr<PresentRequestListener> listen(const std::string& className, std::function<void()> onPresent);
+  // Listens under `className`; every request of this user calls `onPresent` with the asking
+  // start's activation token (empty without one) on the listener's thread before it is
+  // answered. Null when the name is taken or too long.
+  static std::unique_ptr<PresentRequestListener> listen(const std::string& className,
+                                                        std::function<void(const std::string&)> onPresent);
 
  private:
   struct State;

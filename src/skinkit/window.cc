@@ -137,6 +137,13 @@ void Window::restore() {
 
 bool Window::isMinimized() const { return backend_ && backend_->isMinimized(); }
 
+void Window::present(const std::string& activationToken) {
+  if (!backend_) return;
+  if (isMinimized()) restore();
+  backend_->useActivationToken(activationToken);
+  show(true);
+}
+
 void Window::centerWindow() {
   if (!backend_) return;
   Rect frame = backend_->frame();

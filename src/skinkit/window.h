@@ -55,6 +55,9 @@ class Window : private WindowEvents, private NotifySink {
   void minimize();
   void restore();
   bool isMinimized() const;
+  // Brings the window forward (restored, shown, focused) at another start's request;
+  // `activationToken` is that start's token from the desktop (may be empty).
+  void present(const std::string& activationToken);
   void centerWindow();
   // Resizes the client area keeping the left and top edges, and lays the tree out again.
   void resizeClient(int width, int height);

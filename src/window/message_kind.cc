@@ -10,7 +10,8 @@ constexpr MessageBoxTexts kNone{nullptr, nullptr, nullptr, nullptr, true, nullpt
 
 constexpr MessageBoxTexts kKinds[] = {
     {"ReplaceDesText", "ReplaceQueText", "ReplaceText", "CancelText", true, kIconHelp},
-    kNone,
+    // The finish box says what happened; its one button ends the installer.
+    {"FinshDesText", nullptr, "OkButtonText", nullptr, false, nullptr},
     {"CancelDesText", "CancelQueText", "YesText", "NoText", true, kIconHelp},
     {"AppExistDesText", "AppExistQueText", "OkButtonText", nullptr, false, kIconHelp},
     {"PathErrorDesText", nullptr, "OkButtonText", nullptr, false, kIconExclamation},
@@ -22,6 +23,7 @@ constexpr MessageBoxTexts kKinds[] = {
     {"InternetTimeoutDesText", "InternetTimeoutQueText", "ConfirmText", nullptr, false, kIconExclamation},
     {"NoEnoughSpaceDesText", nullptr, "OkButtonText", nullptr, false, kIconExclamation},
     {"ClickShortcutToLaunchText", nullptr, "ConfirmText", nullptr, false, kIconExclamation},
+    {"ProxyFailDesText", nullptr, "ConfirmText", nullptr, false, kIconExclamation},
 };
 
 }  // namespace

@@ -19,7 +19,11 @@ enum EnumMsgType {
   MSG_INTERNET_TIMEOUT = 10,
   MSG_NO_ENOUGH_SPACE = 11,
   MSG_START_BY_SHORTCUT = 12,
+  // Beyond the original kinds: the proxy refused to connect (the user's settings must change).
+  MSG_PROXY_REFUSED = 13,
 };
+// The kinds run from MSG_REPLACE to this one without gaps: tools and tests walk them all.
+inline constexpr int kLastMessageKind = MSG_PROXY_REFUSED;
 
 struct MessageBoxTexts {
   const char* describeKey;  // nullptr: the text stays empty
@@ -33,7 +37,7 @@ struct MessageBoxTexts {
 inline constexpr const char* kIconHelp = "skin/message_help.png";
 inline constexpr const char* kIconExclamation = "skin/message_exclamation.png";
 
-// Kinds 1 and 5 (and unknown kinds) set no texts.
+// Kind 5 (and unknown kinds) set no texts.
 const MessageBoxTexts& messageBoxTexts(int kind);
 
 }  // namespace window

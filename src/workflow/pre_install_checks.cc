@@ -22,7 +22,7 @@ bool fitsInstallerCommandLine(const PreInstallChecks& checks, const std::string&
   InstallerCommandLineInputs inputs = *checks.installerInputs;
   // A line that cannot be built whatever the folder (a product name unfit for the log's
   // name) is the installer step's failure, not the folder's.
-  inputs.installDir = "x";
+  inputs.installDir = std::string(1, 'x');
   if (!BuildInstallerCommandLine(inputs, nullptr)) return true;
   inputs.installDir = dir;
   return BuildInstallerCommandLine(inputs, nullptr).has_value();
@@ -36,6 +36,11 @@ bool installedPerUser(const PreInstallChecks& checks) {
   const std::filesystem::path homePath = std::filesystem::path(home).lexically_normal();
   const auto homeEnd = std::mismatch(homePath.begin(), homePath.end(), folder.begin(), folder.end()).first;
   return homeEnd == homePath.end() || (std::next(homeEnd) == homePath.end() && homeEnd->empty());
+}
+
+std::string freeSpaceText(const std::optional<std::uint64_t>& free) {
+  if (!free.has_value()) return "unknown";
+  return std::to_string(free.value());
 }
 
 }  // namespace
@@ -57,7 +62,7 @@ bool AppIsRunning(const PreInstallChecks& checks) {
 bool CheckDiskSpace(const PreInstallChecks& checks, const std::string& installDir) {
   const auto free = checks.freeSpace ? checks.freeSpace(installDir) : std::nullopt;
   if (!free || *free <= kRequiredFreeBytes) {
-    LOG(INFO) << " Not enough disk space at " << installDir << ": " << (free ? std::to_string(*free) : "unknown");
+    LOG(INFO) << " Not enough disk space at " << installDir << ": " << freeSpaceText(free);
     checks.window->showMessageBox(kNoEnoughSpaceBox);
     return false;
   }

@@ -152,6 +152,39 @@ TEST_F(SuperDownload, ResumesOnlyWhatWasWrittenForTheUrlItIsGiven) {
   EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("b.exe"));
 }
 
+// A server that answers every range with the whole file (status 200): its answers to later
+// ranges are refused, and the file comes as one stream, whole and right, also when an
+// earlier run left segments in place.
+TEST_F(SuperDownload, AServerThatIgnoresRangesIsReadAsOneStream) {
+  const std::int64_t length = 5 * kMiB + 12345;
+  stage_.addPatternFile("setup.exe", length, 8);
+  stage::Faults ignoreRange;
+  ignoreRange.ignoreRange = true;
+  stage_.setFaults("/setup.exe", ignoreRange);
+  for (const bool resumed : {false, true}) {
+    std::filesystem::remove(path("setup.exe"));
+    std::filesystem::remove(path("setup.exe.xml"));
+    if (resumed) {
+      std::string bytes(length, '\0');
+      stage::fillPattern(8, 2 * kMiB, std::span<char>(bytes.data() + 2 * kMiB, kMiB + 1000));
+      testing_support::writeFile(path("setup.exe"), bytes);
+      std::vector<SavedTask> tasks = savedLayout(length, 0);
+      tasks[2] = {tasks[2].start, tasks[2].end, tasks[2].end, TASK_FINISHED, tasks[2].id};
+      tasks[3] = {tasks[3].start, tasks[3].end, tasks[3].start + 1000, TASK_TRIED, tasks[3].id};
+      testing_support::writeFile(path("setup.exe.xml"), taskInfoXml(length, tasks, url("setup.exe")));
+    }
+    stage_.clearRequests();
+    LogCapture log;
+    EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), 1) << resumed;
+    EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe")) << resumed;
+    EXPECT_THAT(log.messages(), Contains(HasSubstr(" The server ignores byte ranges: the download goes on as one "
+                                                   "stream of the whole file")))
+        << resumed;
+    // The ranged requests of the first pass, then the stream (and what ran from the start).
+    EXPECT_LE(getsTo("setup.exe"), std::size_t{CDownLoadImpl::kWorkers} + 3) << resumed;
+  }
+}
+
 TEST_F(SuperDownload, ARefusedSegmentIsAskedForAgainOnlyAfterAPause) {
   stage_.addPatternFile("setup.exe", 3 * kMiB);
   stage::Faults wrongTotal;

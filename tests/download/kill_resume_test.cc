@@ -73,5 +73,27 @@ TEST_F(KillResume, AFileKilledTwentyTimesStillEndsWhole) {
   EXPECT_EQ(fileMd5Hex(local), stage_.fileMd5("setup.exe"));
 }
 
+// A server that answers every range with the whole file: the front end still ends with
+// the right file and exit status 0, also when the stream was killed half-way and resumed.
+TEST_F(KillResume, AStreamFromAServerThatIgnoresRangesResumesWhole) {
+  stage_.addPatternFile("setup.exe", 6 * kMiB + 99, 98);
+  stage::Faults ignoreRange;
+  ignoreRange.ignoreRange = true;
+  ignoreRange.throttleBytesPerSecond = 2 * 1024 * 1024;
+  stage_.setFaults("/setup.exe", ignoreRange);
+  const std::string local = path("setup.exe");
+  const pid_t killed = startFetch(url("setup.exe"), local);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(killed, SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(waitFor(killed)));
+
+  ignoreRange.throttleBytesPerSecond = 0;
+  stage_.setFaults("/setup.exe", ignoreRange);
+  const int status = waitFor(startFetch(url("setup.exe"), local));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fileMd5Hex(local), stage_.fileMd5("setup.exe"));
+}
+
 }  // namespace
 }  // namespace download_test

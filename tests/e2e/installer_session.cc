@@ -37,15 +37,35 @@ std::string currentTestName() {
 
 }  // namespace
 
-InstallerSession::InstallerSession() {
-  if (!xvfb_.ok()) {
-    error_ = "Xvfb did not start";
-    return;
+InstallerSession::InstallerSession(DisplayServer server) {
+  const auto& root = temp_.path();
+  for (const char* folder : {"tmp", "desktop", "registry", "programs", "home"}) {
+    std::filesystem::create_directories(root / folder);
   }
-  x_ = std::make_unique<ui_drive::XSession>(xvfb_.name());
-  if (!x_->ok()) {
-    error_ = "cannot open the private display";
-    return;
+  std::filesystem::create_directories(root / "runtime");
+  ::chmod((root / "runtime").c_str(), 0700);
+
+  std::map<std::string, std::string> settings;
+  if (server == DisplayServer::Wayland) {
+    weston_ = std::make_unique<testing_support::WestonDisplay>(root / "runtime", WAYLOFT_E2E_WESTON_SEAT);
+    if (!weston_->ok()) {
+      error_ = "weston did not start: " + weston_->log();
+      return;
+    }
+    settings["WAYLAND_DISPLAY"] = weston_->socketName();
+    settings["GDK_BACKEND"] = "wayland";
+  } else {
+    xvfb_ = std::make_unique<testing_support::XvfbDisplay>();
+    if (!xvfb_->ok()) {
+      error_ = "Xvfb did not start";
+      return;
+    }
+    x_ = std::make_unique<ui_drive::XSession>(xvfb_->name());
+    if (!x_->ok()) {
+      error_ = "cannot open the private display";
+      return;
+    }
+    settings["DISPLAY"] = xvfb_->name();
   }
 
   stage_ = std::make_unique<stage::Stage>();
@@ -68,15 +88,7 @@ InstallerSession::InstallerSession() {
     return;
   }
 
-  const auto& root = temp_.path();
-  for (const char* folder : {"tmp", "desktop", "registry", "programs", "home"}) {
-    std::filesystem::create_directories(root / folder);
-  }
-  std::filesystem::create_directories(root / "runtime");
-  ::chmod((root / "runtime").c_str(), 0700);
-
-  std::map<std::string, std::string> settings = {
-      {"DISPLAY", xvfb_.name()},
+  settings.insert({
       {"NO_AT_BRIDGE", "1"},
       {"HOME", (root / "home").string()},
       {"TMPDIR", (root / "tmp").string()},
@@ -89,12 +101,14 @@ InstallerSession::InstallerSession() {
       {"WAYLOFT_DEMO_SETUP_SECONDS", "1"},
       // The program ends without unwinding its threads; leaks are the unit suites' to find.
       {"ASAN_OPTIONS", "detect_leaks=0"},
-  };
+  });
   for (const auto& line : stage_->environment()) settings[line.name] = line.value;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
     const std::string name = text.substr(0, text.find('='));
-    if (!settings.count(name) && name != "WAYLAND_DISPLAY") environment_.push_back(text);
+    // Only the session's own display is reachable.
+    if (!settings.count(name) && name != "WAYLAND_DISPLAY" && name != "DISPLAY" && name != "GDK_BACKEND")
+      environment_.push_back(text);
   }
   for (const auto& [name, value] : settings) environment_.push_back(name + "=" + value);
 }
@@ -195,6 +209,7 @@ bool InstallerSession::waitForLog(const std::string& text, std::chrono::millisec
 }
 
 std::optional<ui_drive::XWindowId> InstallerSession::mainWindow(pid_t pid, std::chrono::milliseconds timeout) {
+  if (!x_) return std::nullopt;
   return x_->waitForWindow(kMainTitle, pid, timeout);
 }
 
@@ -205,12 +220,14 @@ bool InstallerSession::click(pid_t pid, ui_drive::MainWindowState state, const s
 }
 
 bool InstallerSession::clickInBox(int kind, const std::string& control) {
+  if (!x_) return false;
   const auto place = geometry_.messageBox(kind, control);
   const auto window = x_->waitForWindow(kBoxTitle, 0, 20s);
   return place && window && x_->click(*window, place->center());
 }
 
 void InstallerSession::screenshot(const std::string& name) {
+  if (!x_) return;
   const std::filesystem::path folder = WAYLOFT_E2E_SCREENSHOTS;
   x_->savePng(0, folder / (currentTestName() + "-" + name + ".png"));
 }

@@ -1,7 +1,8 @@
-// One end-to-end session: a private X server, the stand-in services serving the signed demo
-// setup, and the real installer program started with its settings pointed at them and its
-// folders in a temporary folder; the window is driven through the display at the places the
-// skin gives its controls. Screenshots go to the build folder's e2e-screenshots. Tests only.
+// One end-to-end session: a private X server (or a headless Wayland compositor), the stand-in
+// services serving the signed demo setup, and the real installer program started with its
+// settings pointed at them and its folders in a temporary folder; on X the window is driven
+// through the display at the places the skin gives its controls. Screenshots (X only) go to the
+// build folder's e2e-screenshots. Tests only.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +18,7 @@
 #include "skinkit/geometry.h"
 #include "stage/stage.h"
 #include "support/temp_dir.h"
+#include "support/weston_display.h"
 #include "support/xvfb_display.h"
 #include "tools/ui-drive/skin_geometry.h"
 #include "tools/ui-drive/x_session.h"
@@ -27,9 +29,11 @@ inline constexpr const char* kSetupName = "wayloft_wayloft_64.exe";
 inline constexpr const char* kMainTitle = "Wayloft";
 inline constexpr const char* kBoxTitle = "MSGUIDemo";
 
+enum class DisplayServer { X, Wayland };
+
 class InstallerSession {
  public:
-  InstallerSession();
+  explicit InstallerSession(DisplayServer server = DisplayServer::X);
   ~InstallerSession();  // ends every process it started that still runs
 
   // False (with the reason in error()) when the display or the services did not start.
@@ -38,9 +42,12 @@ class InstallerSession {
 
   stage::Stage& services() { return *stage_; }
   ui_drive::XSession& display() { return *x_; }
+  // The compositor of a Wayland session.
+  testing_support::WestonDisplay& compositor() { return *weston_; }
   ui_drive::SkinGeometry& geometry() { return geometry_; }
   const std::filesystem::path& folder() const { return temp_.path(); }
-  const std::string& displayName() const { return xvfb_.name(); }
+  // The X display's name (":N"); empty on Wayland.
+  std::string displayName() const { return xvfb_ ? xvfb_->name() : std::string(); }
 
   // Sets (or replaces) a variable of the installer's environment for the next start; an
   // empty value removes it.
@@ -76,7 +83,8 @@ class InstallerSession {
 
  private:
   testing_support::TempDir temp_;
-  testing_support::XvfbDisplay xvfb_;
+  std::unique_ptr<testing_support::XvfbDisplay> xvfb_;
+  std::unique_ptr<testing_support::WestonDisplay> weston_;
   std::unique_ptr<stage::Stage> stage_;
   std::unique_ptr<ui_drive::XSession> x_;
   ui_drive::SkinGeometry geometry_;

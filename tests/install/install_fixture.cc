@@ -38,7 +38,7 @@ InstallTest::~InstallTest() {
   workflow_.reset();
 }
 
-void InstallTest::serveProduct(const std::string& fileName, stage::NameValues extra) {
+void InstallTest::serveProduct(const std::string& fileName, stage::NameValues extra, int build) {
   stage_.addFile(fileName, readBytes(WAYLOFT_DEMO_SETUP));
   stage::NameValues elements{{"Software_id", "12"},
                              {"Software_name", "Wayloft"},
@@ -56,7 +56,7 @@ void InstallTest::serveProduct(const std::string& fileName, stage::NameValues ex
       elements.push_back(element);
     }
   }
-  stage_.setDownloader("327", {stage::DownloaderAnswer::Kind::Document, 200, elements, "", ""});
+  stage_.setDownloader(std::to_string(build), {stage::DownloaderAnswer::Kind::Document, 200, elements, "", ""});
 }
 
 window::InstallUIMainWnd& InstallTest::open() {
@@ -72,6 +72,8 @@ window::InstallUIMainWnd& InstallTest::open() {
   wnd_->show();
   wnd_->setMessageBoxHookForTesting([this](window::MessageBoxWnd& box) {
     boxes_.push_back(box.kind());
+    const auto* describe = box.findControl("msg_describe");
+    boxTexts_.push_back(describe != nullptr ? describe->text() : "");
     skinkit::HeadlessDriver(box).click("btn_yes");
   });
   driver_ = std::make_unique<skinkit::HeadlessDriver>(*wnd_);

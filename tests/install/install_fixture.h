@@ -59,9 +59,9 @@ class InstallTest : public ::testing::Test {
   InstallTest();
   ~InstallTest() override;
 
-  // The stage's document for build 327: the demo setup under `fileName` (also its
+  // The stage's document for `build`: the demo setup under `fileName` (also its
   // Extra_download_url) with its MD5, and any further elements.
-  void serveProduct(const std::string& fileName = kSetupName, stage::NameValues extra = {});
+  void serveProduct(const std::string& fileName = kSetupName, stage::NameValues extra = {}, int build = 327);
   std::string stageUrl(const std::string& fileName) const { return stage_.baseUrl("https") + "/" + fileName; }
 
   // Opens the main window with the real workflow; the path box names a folder under the
@@ -94,6 +94,7 @@ class InstallTest : public ::testing::Test {
   std::unique_ptr<window::InstallUIMainWnd> wnd_;
   std::unique_ptr<skinkit::HeadlessDriver> driver_;
   std::vector<int> boxes_;  // kinds of the message boxes shown, each answered with its first button
+  std::vector<std::string> boxTexts_;  // the description each of them showed
 };
 
 }  // namespace install_test

@@ -8,6 +8,7 @@
 #include "install_fixture.h"
 #include "support/connect_proxy.h"
 #include "support/log_capture.h"
+#include "support/scripted_http_server.h"
 
 namespace install_test {
 namespace {
@@ -62,6 +63,41 @@ TEST_F(InstallTest, EveryRequestTakesTheDesktopsProxy) {
   const auto targets = proxy.targets();
   EXPECT_GE(targets.size(), 2u);  // the query and the download at least (the probe may share a connection)
   EXPECT_THAT(targets, ::testing::Each(closedHost));
+}
+
+// A proxy that will not open the tunnel to the download host (it wants a login, or forbids
+// the host): the user is told the proxy refused and to check its settings, not that the
+// server could not be reached.
+TEST_F(InstallTest, AProxyThatRefusesTheTunnelIsNamedInTheFailureBox) {
+  const char* refusals[] = {
+      "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"corp\"\r\n"
+      "Content-Length: 0\r\n\r\n",
+      "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n",
+  };
+  env_.set("GSETTINGS_BACKEND", "memory");
+  for (const char* name : kProxyVariables) env_.unset(name);
+  // The update server (on 127.0.0.1) is reached directly; the download host only by the proxy.
+  for (const char* name : {"no_proxy", "NO_PROXY"}) env_.set(name, "127.0.0.1");
+  const std::string url = "https://download.invalid/" + std::string(kSetupName);
+  for (const char* refusal : refusals) {
+    SCOPED_TRACE(refusal);
+    testing_support::ScriptedHttpServer proxy([refusal](const std::string&) { return std::string(refusal); });
+    for (const char* name : {"https_proxy", "HTTPS_PROXY"}) env_.set(name, "http://127.0.0.1:" + std::to_string(proxy.port()));
+    serveProduct(kSetupName, {{"Download_url", url}, {"Extra_download_url", url}});
+    boxes_.clear();
+    boxTexts_.clear();
+    open();
+    LogCapture log;
+    ASSERT_TRUE(runInstall());
+
+    EXPECT_THAT(boxes_, ::testing::ElementsAre(window::MSG_PROXY_REFUSED));
+    ASSERT_EQ(boxTexts_.size(), 1u);
+    EXPECT_EQ(boxTexts_[0], wnd_->GetLanguageText("message_page", "ProxyFailDesText", 0));
+    EXPECT_THAT(boxTexts_[0], ::testing::HasSubstr("The proxy server refused the connection"));
+    EXPECT_TRUE(shown("text_fail_retry"));
+    EXPECT_THAT(log.messages(), ::testing::Contains(::testing::HasSubstr(" UrlUsed: " + url)));
+    EXPECT_THAT(proxy.heads(), ::testing::Each(::testing::HasSubstr("CONNECT download.invalid:443")));
+  }
 }
 
 }  // namespace

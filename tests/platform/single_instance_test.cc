@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "platform/single_instance.h"
@@ -27,9 +30,21 @@ std::string className(const std::string& suffix) {
   return "CV_UI_Frame_test" + std::to_string(::getpid()) + "_" + suffix;
 }
 
+// The abstract socket address of a class's present channel, for peers written by hand.
+struct ChannelAddress {
+  explicit ChannelAddress(const std::string& className) {
+    const std::string name = platform::presentChannelName(className);
+    std::memcpy(un.sun_path + 1, name.data(), name.size());
+    size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  }
+  const sockaddr* address() const { return reinterpret_cast<const sockaddr*>(&un); }
+  sockaddr_un un{AF_UNIX, {}};
+  socklen_t size = 0;
+};
+
 TEST(PresentChannel, TheListenerOfTheClassPresentsAndAnswers) {
   std::atomic<int> presented{0};
-  auto listener = platform::PresentRequestListener::listen(className("327"), [&] { ++presented; });
+  auto listener = platform::PresentRequestListener::listen(className("327"), [&](const std::string&) { ++presented; });
   ASSERT_NE(listener, nullptr);
 
   EXPECT_TRUE(platform::askRunningInstanceToPresent(className("327")));
@@ -38,7 +53,7 @@ TEST(PresentChannel, TheListenerOfTheClassPresentsAndAnswers) {
   // Another build's class is another name.
   EXPECT_FALSE(platform::askRunningInstanceToPresent(className("328")));
   // One listener per name: a second instance cannot take the first one's.
-  EXPECT_EQ(platform::PresentRequestListener::listen(className("327"), [] {}), nullptr);
+  EXPECT_EQ(platform::PresentRequestListener::listen(className("327"), [](const std::string&) {}), nullptr);
 
   listener.reset();
   EXPECT_FALSE(platform::askRunningInstanceToPresent(className("327")));
@@ -46,15 +61,10 @@ TEST(PresentChannel, TheListenerOfTheClassPresentsAndAnswers) {
 }
 
 TEST(PresentChannel, ASilentListenerIsNotAnAnswer) {
-  const std::string name = platform::presentChannelName(className("silent"));
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address),
-                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
-            0);
+  const ChannelAddress channel(className("silent"));
+  ASSERT_EQ(::bind(fd, channel.address(), channel.size), 0);
   ASSERT_EQ(::listen(fd, 1), 0);
 
   EXPECT_FALSE(platform::askRunningInstanceToPresent(className("silent"), 200ms));
@@ -70,7 +80,7 @@ TEST(PresentChannel, EachSessionHasItsOwnChannel) {
   ScopedEnvironment env;
   env.set("XDG_RUNTIME_DIR", (folders / "one").string());
   std::atomic<int> presented{0};
-  auto listener = platform::PresentRequestListener::listen(className("327"), [&] { ++presented; });
+  auto listener = platform::PresentRequestListener::listen(className("327"), [&](const std::string&) { ++presented; });
   ASSERT_NE(listener, nullptr);
   env.set("XDG_RUNTIME_DIR", (folders / "two").string());
   EXPECT_FALSE(platform::askRunningInstanceToPresent(className("327")));
@@ -79,11 +89,62 @@ TEST(PresentChannel, EachSessionHasItsOwnChannel) {
   EXPECT_EQ(presented, 1);
 }
 
+// The desktop's token of the second start reaches the first one's window; anything that is not
+// a token as desktops make them is not passed on, and a malformed request presents nothing.
+TEST(PresentChannel, TheAskingStartsActivationTokenIsHandedOver) {
+  std::mutex lock;
+  std::vector<std::string> tokens;
+  auto listener = platform::PresentRequestListener::listen(className("token"), [&](const std::string& token) {
+    std::lock_guard<std::mutex> hold(lock);
+    tokens.push_back(token);
+  });
+  ASSERT_NE(listener, nullptr);
+  struct Case {
+    const char* activationToken;  // XDG_ACTIVATION_TOKEN (nullptr: unset)
+    const char* startupId;        // DESKTOP_STARTUP_ID
+    const char* handedOver;
+  } cases[] = {
+      {"wayland-7f3a_TIME", nullptr, "wayland-7f3a_TIME"},
+      {nullptr, "launcher-12_TIME5417", "launcher-12_TIME5417"},
+      {"first", "second", "first"},
+      {"two words", nullptr, ""},
+      {"line\nbreak", nullptr, ""},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment env;
+    for (auto [name, value] : {std::pair{"XDG_ACTIVATION_TOKEN", c.activationToken},
+                               std::pair{"DESKTOP_STARTUP_ID", c.startupId}}) {
+      if (value) env.set(name, value);
+      else env.unset(name);
+    }
+    EXPECT_TRUE(platform::askRunningInstanceToPresent(className("token")));
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.back(), c.handedOver) << (c.activationToken ? c.activationToken : "-");
+  }
+  ASSERT_EQ(tokens.size(), std::size(cases));
+
+  // Written by hand: requests that are not "present" with at most one token are not answered.
+  const ChannelAddress channel(className("token"));
+  for (const std::string request : {"presentx\n", "present a b\n", "present \n", "hello\n"}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::connect(fd, channel.address(), channel.size), 0);
+    ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    char answer[8];
+    EXPECT_EQ(::recv(fd, answer, sizeof answer, 0), 0) << request;  // closed without a word
+    ::close(fd);
+  }
+  std::lock_guard<std::mutex> hold(lock);
+  EXPECT_EQ(tokens.size(), std::size(cases));
+}
+
 TEST(PresentChannel, NamesThatCannotBeSocketsAreRefused) {
   const std::string tooLong(200, 'x');
-  EXPECT_EQ(platform::PresentRequestListener::listen(tooLong, [] {}), nullptr);
+  EXPECT_EQ(platform::PresentRequestListener::listen(tooLong, [](const std::string&) {}), nullptr);
   EXPECT_FALSE(platform::askRunningInstanceToPresent(tooLong));
-  EXPECT_EQ(platform::PresentRequestListener::listen("", [] {}), nullptr);
+  EXPECT_EQ(platform::PresentRequestListener::listen("", [](const std::string&) {}), nullptr);
 }
 
 class InstanceLockTest : public ::testing::Test {

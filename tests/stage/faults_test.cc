@@ -168,5 +168,48 @@ TEST_F(FaultsTest, StopReleasesHeldResponses) {
   EXPECT_NE(download.get().code, CURLE_OK);
 }
 
+class StalledListenerTest : public StageTest {
+ protected:
+  static constexpr std::size_t kWorkers = 2;
+  StalledListenerTest() : StageTest(optionsWith([](stage::StageOptions& o) { o.threadsPerListener = kWorkers; })) {}
+};
+
+TEST_F(StalledListenerTest, HeldDownloadsLeaveEveryListenerAnsweringUntilTheFaultIsCleared) {
+  stage_.addPatternFile("setup.exe", kSize, kSeed);
+  stage_.setFaults("setup.exe", faults([](auto& f) { f.stallAfterBytes = 1000; }));
+  std::vector<std::future<HttpResult>> downloads;
+  for (std::size_t i = 0; i < 3 * kWorkers; ++i) {
+    downloads.push_back(std::async(std::launch::async, [this] {
+      HttpRequest request = to("https", "/setup.exe");
+      request.timeout = 30s;
+      return perform(request);
+    }));
+  }
+  ASSERT_TRUE(stage_.waitForRequests("/setup.exe", downloads.size(), 5s)) << "every download should be taken";
+
+  for (const char* listener : {"https", "http"}) {
+    HttpRequest health = to(listener, "/_stage/health");
+    health.timeout = 3s;
+    const HttpResult answer = perform(health);
+    EXPECT_EQ(answer.status, 200) << listener;
+    EXPECT_EQ(answer.body, "ok\n") << listener;
+  }
+  EXPECT_EQ(downloads.front().wait_for(0s), std::future_status::timeout) << "the downloads should be held";
+
+  // Cleared on the stalled listener's own control endpoint.
+  HttpRequest clear = to("https", "/_stage/faults");
+  clear.method = "POST";
+  clear.body = R"({"/setup.exe": null})";
+  EXPECT_EQ(perform(clear).status, 200);
+  for (auto& download : downloads) {
+    ASSERT_EQ(download.wait_for(5s), std::future_status::ready) << "clearing the fault should end the download";
+    const HttpResult result = download.get();
+    EXPECT_EQ(result.code, CURLE_OK);
+    EXPECT_EQ(result.body, pattern(kSeed, 0, kSize));
+  }
+  // The pool is back to its size and still serves.
+  EXPECT_EQ(perform(to("https", "/_stage/health")).status, 200);
+}
+
 }  // namespace
 }  // namespace stage_test

@@ -64,8 +64,7 @@ TEST_F(AccessibilityTest, EveryShownControlHasARoleAndANameInEachLanguage) {
               skinkit::accessibleName(*w.findControl("install_label")));
     showMainPage(0, 0);
 
-    // The finish box (kind 1) has no words at all, as the product's boxes are; the others do.
-    for (int kind : {0, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}) {
+    for (int kind : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}) {
       w.setMessageBoxHookForTesting([&](window::MessageBoxWnd& box) {
         const std::string where = lang + " box " + std::to_string(kind);
         EXPECT_GE(expectEveryShownControlNamed(*box.paintManager().root(), where), 3) << where;

@@ -62,6 +62,7 @@ TEST_F(MessageBoxTest, TextsButtonsAndIconsByKind) {
       {10, "InternetTimeoutDesText", "Confirm", nullptr, "skin/message_exclamation.png"},
       {11, "NoEnoughSpaceDesText", "OK", nullptr, "skin/message_exclamation.png"},
       {12, "ClickShortcutToLaunchText", "Confirm", nullptr, "skin/message_exclamation.png"},
+      {13, "ProxyFailDesText", "Confirm", nullptr, "skin/message_exclamation.png"},
   };
   for (const Case& c : cases) {
     // Kinds 0 and 2 have a No to press; the others close by their only button.
@@ -75,8 +76,11 @@ TEST_F(MessageBoxTest, TextsButtonsAndIconsByKind) {
     }
     EXPECT_EQ(seen.icon, c.icon) << c.kind;
   }
+  // The finish box says the install is done; closed by its close button it ends nothing.
   const Seen finish = show(1, "closebtn");
-  EXPECT_EQ(finish.describe + finish.question + finish.yes + finish.no, "");
+  EXPECT_EQ(finish.describe, wnd->GetLanguageText("message_page", "FinshDesText", 0));
+  EXPECT_EQ(finish.yes, "OK");
+  EXPECT_FALSE(finish.noShown);
   EXPECT_TRUE(exits.exits.empty());
   EXPECT_EQ(std::count(workflow.calls.begin(), workflow.calls.end(), "clear"), 2);
 }

@@ -1,5 +1,6 @@
 // Arabic mirrors the window as a right-to-left desktop does: the consent box and the Settings
-// link swap sides, the progress fills from the right; every other language keeps its layout.
+// link swap sides, the progress fills from the right, the language list's arrow moves to its
+// left end and its text to the right; every other language keeps its layout.
 #include <gtest/gtest.h>
 
 #include "skinkit/container.h"
@@ -48,6 +49,51 @@ TEST_F(RightToLeftTest, ArabicMirrorsTheWindowAndOnlyArabic) {
   useLanguage(5);
   EXPECT_EQ(at("license_checkbox"), consent);
   EXPECT_EQ(at("closebtn"), close);
+}
+
+// The colours of a column band of `box`, read from its left end or (`fromRight`) its right end.
+std::vector<skinkit::Argb> band(const skinkit::Bitmap& frame, skinkit::Rect box, int from, int to, bool fromRight) {
+  std::vector<skinkit::Argb> colours;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = from; x < to; ++x) colours.push_back(frame.pixel(fromRight ? box.right - 1 - x : box.left + x, y));
+  return colours;
+}
+
+// Whether some pixel of the band differs from the band's first column (the list's plain fill).
+bool inked(const std::vector<skinkit::Argb>& colours, int width) {
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    if (colours[i] != colours[i - i % width]) return true;
+  return false;
+}
+
+TEST_F(RightToLeftTest, ArabicMirrorsTheLanguageListAsADesktopComboBox) {
+  auto& w = open();
+  w.expand();
+  w.find<skinkit::TabLayout>("set_layout")->selectItem(1);  // the settings: the language list
+  driver->settle();
+  struct Look {
+    skinkit::Rect box;
+    std::vector<skinkit::Argb> arrowEnd, otherEnd;
+  };
+  auto look = [&](int language) {
+    useLanguage(language);
+    const skinkit::Rect box = at("language_combox");
+    const skinkit::Bitmap& frame = w.frameBitmap();
+    const bool rtl = window::isRightToLeft(language);
+    // The arrow's end (30 pixels from the outer edge), and the text's first pixels at the other
+    // end, past its padding of 12.
+    return Look{box, band(frame, box, 0, 30, !rtl), band(frame, box, 12, 40, rtl)};
+  };
+  const Look english = look(0), arabic = look(kArabic), french = look(5);
+  const int width = w.clientSize().cx;
+  EXPECT_EQ(arabic.box, (skinkit::Rect{width - english.box.right, english.box.top, width - english.box.left,
+                                       english.box.bottom}));
+  // The arrow is drawn mirrored at the left end; the text starts at the right end.
+  EXPECT_EQ(arabic.arrowEnd, english.arrowEnd);
+  EXPECT_TRUE(inked(english.otherEnd, 28));
+  EXPECT_TRUE(inked(arabic.otherEnd, 28));
+  EXPECT_EQ(french.box, english.box);
+  EXPECT_EQ(french.arrowEnd, english.arrowEnd);
 }
 
 }  // namespace

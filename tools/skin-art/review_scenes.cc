@@ -92,6 +92,7 @@ const std::vector<MessageKind>& messageKinds() {
       {10, "InternetTimeoutDesText", "InternetTimeoutQueText", "ConfirmText", nullptr, true},
       {11, "NoEnoughSpaceDesText", "", "OkButtonText", nullptr, true},
       {12, "ClickShortcutToLaunchText", "", "ConfirmText", nullptr, true},
+      {13, "ProxyFailDesText", "", "ConfirmText", nullptr, true},
   };
   return kinds;
 }

@@ -146,8 +146,7 @@ void switchLanguage(InstallUIMainWnd& w, User& user, int index) {
 }
 
 void shootMessageBoxes(InstallUIMainWnd& w, User& user, const Shot& shot) {
-  for (int kind = window::MSG_REPLACE; kind <= window::MSG_START_BY_SHORTCUT; ++kind) {
-    if (kind == window::MSG_FINISH) continue;  // a box without texts
+  for (int kind = window::MSG_REPLACE; kind <= window::kLastMessageKind; ++kind) {
     w.setMessageBoxHookForTesting([&shot, kind](window::MessageBoxWnd& box) {
       skinkit::HeadlessDriver(box).settle();
       shot(box, "message_" + std::to_string(kind));

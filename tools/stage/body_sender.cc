@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "stage/bounded_task_queue.h"
+
 namespace stage {
 namespace {
 
@@ -55,6 +57,8 @@ struct BodySender::State {
       followChanges();
       if (faults.dropAfterBytes && sent >= *faults.dropAfterBytes) return false;
       if (faults.stallAfterBytes && sent >= *faults.stallAfterBytes) {
+        // Held for as long as the fault stands: the listener gets a worker in its place.
+        const BoundedTaskQueue::HeldWorker held;
         if (!board->waitForChange(seenGeneration)) return false;
         continue;
       }

@@ -2,7 +2,9 @@
 """Installs through the accessibility bus alone, as a screen reader user would: finds the
 installer by its program name and its controls by role and name, never by position.
 
-usage: atspi_install.py INSTALL_NAME START_NAME
+usage: atspi_install.py INSTALL_NAME START_NAME [CLOSE_NAME NO_NAME]
+With CLOSE_NAME and NO_NAME, closing is tried during the run: the question box must come up as
+an alert with its controls named, and its No keeps the run going.
 Prints each step; ends with 0 once Start was pressed, 1 on a failure (with the reason)."""
 import sys
 import time
@@ -58,6 +60,32 @@ def unnamed_controls(app):
     return missing
 
 
+def answer_no_to_closing(close_name, no_name):
+    close = find(pyatspi.ROLE_PUSH_BUTTON, close_name, 30)
+    if not close:
+        print(f"atspi: no push button named {close_name!r} during the run", flush=True)
+        return False
+    press(close, close_name)
+    no = find(pyatspi.ROLE_PUSH_BUTTON, no_name, 30)
+    if not no:
+        print(f"atspi: no question box with a push button named {no_name!r}", flush=True)
+        return False
+    box = no
+    while box is not None and box.getRole() not in (pyatspi.ROLE_ALERT, pyatspi.ROLE_FRAME):
+        box = box.parent
+    if box is None or box.getRole() != pyatspi.ROLE_ALERT:
+        print("atspi: the question box is not an alert", flush=True)
+        return False
+    missing = unnamed_controls(box)
+    if missing:
+        print(f"atspi: controls of the question box without a name: {missing}", flush=True)
+        return False
+    print("atspi: question box shown", flush=True)
+    time.sleep(1)  # long enough for the compositor's place of it to be looked at
+    press(no, no_name)
+    return True
+
+
 def press(node, what):
     action = node.queryAction()
     if action.nActions < 1 or not action.doAction(0):
@@ -90,6 +118,8 @@ def main():
         print("atspi: the licence consent is not a checked check box", flush=True)
         return 1
     press(install, install_name)
+    if len(sys.argv) > 4 and not answer_no_to_closing(sys.argv[3], sys.argv[4]):
+        return 1
     start = find(pyatspi.ROLE_PUSH_BUTTON, start_name, 240)
     if not start:
         print(f"atspi: no push button named {start_name!r} after the run", flush=True)

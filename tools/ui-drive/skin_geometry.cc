@@ -13,6 +13,7 @@
 #include "wayloft_skin_zip.h"
 #include "window/install_ui_main_wnd.h"
 #include "window/message_box_wnd.h"
+#include "window/message_kind.h"
 
 namespace ui_drive {
 namespace {
@@ -44,6 +45,22 @@ std::optional<skinkit::Rect> placeOf(const skinkit::Window& window, const std::s
   return control->pos();
 }
 
+// Shown, and inside the window's client area: a folded panel is laid out below it.
+void collectShown(const skinkit::Control& control, const skinkit::Rect& client, std::vector<NamedPlace>& places) {
+  if (!control.isShownInTree() || control.pos().intersect(client).empty()) return;
+  if (!control.name().empty()) places.push_back({control.name(), control.pos()});
+  if (const auto* container = dynamic_cast<const skinkit::Container*>(&control)) {
+    for (int i = 0; i < container->count(); ++i) collectShown(*container->childAt(i), client, places);
+  }
+}
+
+std::vector<NamedPlace> shownControls(skinkit::Window& window) {
+  std::vector<NamedPlace> places;
+  const skinkit::Rect client{0, 0, window.clientSize().cx, window.clientSize().cy};
+  if (const skinkit::Control* root = window.paintManager().root()) collectShown(*root, client, places);
+  return places;
+}
+
 }  // namespace
 
 struct SkinGeometry::Impl {
@@ -71,6 +88,24 @@ struct SkinGeometry::Impl {
     }
     driver.settle();
     state = wanted;
+  }
+
+  // Opens the message box of `kind` over the install page, hands it to `measure`, closes it.
+  template <typename Measure>
+  void withMessageBox(int kind, Measure measure) {
+    enter(MainWindowState::Install);
+    window::MessageBoxServices services{&main->languageTexts(), nullptr, nullptr};
+    // The box deletes itself once closed.
+    auto* box = new window::MessageBoxWnd(*app, kind, main->languageIndex, main.get(), services);
+    if (!box->create(main.get(), "MSGUIDemo", {0, 0, 452, 190})) {
+      delete box;
+      return;
+    }
+    box->show();
+    skinkit::HeadlessDriver(*box).settle();
+    measure(*box);
+    box->close();
+    skinkit::HeadlessDriver(*main).settle();
   }
 };
 
@@ -101,20 +136,26 @@ std::optional<skinkit::Rect> SkinGeometry::mainWindow(MainWindowState state, con
 }
 
 std::optional<skinkit::Rect> SkinGeometry::messageBox(int kind, const std::string& control) {
-  impl_->enter(MainWindowState::Install);
-  window::MessageBoxServices services{&impl_->main->languageTexts(), nullptr, nullptr};
-  // The box deletes itself once closed.
-  auto* box = new window::MessageBoxWnd(*impl_->app, kind, impl_->main->languageIndex, impl_->main.get(), services);
-  if (!box->create(impl_->main.get(), "MSGUIDemo", {0, 0, 452, 190})) {
-    delete box;
-    return std::nullopt;
-  }
-  box->show();
-  skinkit::HeadlessDriver(*box).settle();
-  const auto place = placeOf(*box, control);
-  box->close();
-  skinkit::HeadlessDriver(*impl_->main).settle();
+  std::optional<skinkit::Rect> place;
+  impl_->withMessageBox(kind, [&](skinkit::Window& box) { place = placeOf(box, control); });
   return place;
+}
+
+std::vector<int> SkinGeometry::messageBoxKinds() {
+  std::vector<int> kinds;
+  for (int kind = window::MSG_REPLACE; kind <= window::kLastMessageKind; ++kind) kinds.push_back(kind);
+  return kinds;
+}
+
+std::vector<NamedPlace> SkinGeometry::mainWindowControls(MainWindowState state) {
+  impl_->enter(state);
+  return shownControls(*impl_->main);
+}
+
+std::vector<NamedPlace> SkinGeometry::messageBoxControls(int kind) {
+  std::vector<NamedPlace> places;
+  impl_->withMessageBox(kind, [&](skinkit::Window& box) { places = shownControls(box); });
+  return places;
 }
 
 }  // namespace ui_drive

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "skinkit/geometry.h"
 
@@ -17,6 +18,11 @@ enum class MainWindowState {
   Settings,  // the install page with the settings panel open
   Running,   // the running page: carousel and progress bar
   Finished,  // the install page's finish area (finish button or "Try again"), folded
+};
+
+struct NamedPlace {
+  std::string name;
+  skinkit::Rect place;
 };
 
 class SkinGeometry {
@@ -32,6 +38,13 @@ class SkinGeometry {
   std::optional<skinkit::Rect> mainWindow(MainWindowState state, const std::string& control);
   // The same in the message box of `kind` (its own top-level window).
   std::optional<skinkit::Rect> messageBox(int kind, const std::string& control);
+
+  // The kinds of the installer's message box, first to last.
+  static std::vector<int> messageBoxKinds();
+
+  // Every named control shown in the state or box, in the order of the layout's tree.
+  std::vector<NamedPlace> mainWindowControls(MainWindowState state);
+  std::vector<NamedPlace> messageBoxControls(int kind);
 
  private:
   struct Impl;

@@ -218,7 +218,9 @@ bool XSession::savePng(XWindowId window, const std::filesystem::path& path) {
     for (int x = 0; x < attributes.width; ++x) row[x] = data[static_cast<std::size_t>(y) * attributes.width + x];
   }
   cairo_surface_mark_dirty(surface.get());
-  std::filesystem::create_directories(path.parent_path());
+  // A bare file name has no folder to make; a folder that cannot be made fails the write below.
+  std::error_code ignored;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
   return cairo_surface_write_to_png(surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/display.h"
+#include "platform/linux/display_wayland.h"
 
 namespace platform {
 namespace {
@@ -80,6 +81,7 @@ std::optional<DisplayMode> modeFromRandr(Display* display) {
 }  // namespace
 
 std::optional<DisplayMode> primaryDisplayMode() {
+  if (prefersWayland()) return waylandDisplayMode();
   std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
   if (!display) return std::nullopt;
   if (auto mode = modeFromRandr(display.get())) return mode;

@@ -27,8 +27,10 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kRequest = "present\n";
+// "present", then the asking start's activation token when it has one, then a line end.
+constexpr std::string_view kRequest = "present";
 constexpr std::string_view kAnswer = "ok\n";
+constexpr std::size_t kMaxToken = 256;
 // A peer that connects and sends nothing is given up on after this.
 constexpr int kPeerTimeoutMs = 1000;
 
@@ -96,6 +98,33 @@ bool sendAll(int fd, std::string_view text) {
   return true;
 }
 
+// A token as desktops make them (printable, no blanks); anything else is not passed on.
+bool usableToken(std::string_view token) {
+  return !token.empty() && token.size() <= kMaxToken &&
+         std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+// The token the desktop gave this start to bring a window forward with: xdg-activation on
+// Wayland, startup notification on X.
+std::string ownActivationToken() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const char* value = std::getenv(name);
+    if (value && usableToken(value)) return value;
+  }
+  return {};
+}
+
+// The token of a well-formed request (empty when it carries none); nothing for anything else.
+std::optional<std::string> tokenOfRequest(std::string_view line) {
+  if (line.size() < kRequest.size() + 1 || line.substr(0, kRequest.size()) != kRequest || line.back() != '\n')
+    return std::nullopt;
+  line.remove_prefix(kRequest.size());
+  line.remove_suffix(1);
+  if (line.empty()) return std::string();
+  if (line.front() != ' ' || !usableToken(line.substr(1))) return std::nullopt;
+  return std::string(line.substr(1));
+}
+
 }  // namespace
 
 std::string presentChannelName(const std::string& className) {
@@ -115,14 +144,15 @@ bool askRunningInstanceToPresent(const std::string& className, std::chrono::mill
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address->first), address->second) != 0) return false;
   // Someone else's listener under our name is not our window: never talk to it.
   if (!peerIsThisUser(fd.get())) return false;
-  if (!sendAll(fd.get(), kRequest)) return false;
+  const std::string token = ownActivationToken();
+  if (!sendAll(fd.get(), std::string(kRequest) + (token.empty() ? "" : " " + token) + "\n")) return false;
   return readWithin(fd.get(), static_cast<int>(timeout.count()), kAnswer.size()) == kAnswer;
 }
 
 struct PresentRequestListener::State {
   ScopedFd socket;
   ScopedFd wake;  // eventfd: written once to stop the thread
-  std::function<void()> onPresent;
+  std::function<void(const std::string&)> onPresent;
   std::thread thread;
 
   void serve() {
@@ -138,8 +168,9 @@ struct PresentRequestListener::State {
       if (peer.get() < 0) continue;
       // Another user may neither raise our window nor learn anything from us.
       if (!peerIsThisUser(peer.get())) continue;
-      if (readWithin(peer.get(), kPeerTimeoutMs, kRequest.size()) != kRequest) continue;
-      onPresent();
+      const auto token = tokenOfRequest(readWithin(peer.get(), kPeerTimeoutMs, kRequest.size() + kMaxToken + 2));
+      if (!token) continue;
+      onPresent(*token);
       sendAll(peer.get(), kAnswer);
     }
   }
@@ -156,8 +187,8 @@ PresentRequestListener::~PresentRequestListener() {
   state_->thread.join();
 }
 
-std::unique_ptr<PresentRequestListener> PresentRequestListener::listen(const std::string& className,
-                                                                       std::function<void()> onPresent) {
+std::unique_ptr<PresentRequestListener> PresentRequestListener::listen(
+    const std::string& className, std::function<void(const std::string&)> onPresent) {
   const auto address = socketAddress(className);
   if (!address) return nullptr;
   auto state = std::make_unique<State>();

@@ -39,13 +39,16 @@ AppendedSignature parseAppendedSignature(const ByteSource& file) {
 }
 
 std::vector<std::uint8_t> moduleSignatureTrailer(std::uint32_t signatureLength) {
-  std::vector<std::uint8_t> trailer(kModuleSignatureTrailerSize, 0);
+  // Sized once and filled in place: growing a 12-byte vector by the marker made GCC 12 see a
+  // copy past the old buffer that never happens.
+  std::vector<std::uint8_t> trailer(kModuleSignatureTrailerSize + kModuleSignatureMagic.size(), 0);
   trailer[2] = kModuleSignatureIdPkcs7;
   trailer[8] = static_cast<std::uint8_t>(signatureLength >> 24);
   trailer[9] = static_cast<std::uint8_t>(signatureLength >> 16);
   trailer[10] = static_cast<std::uint8_t>(signatureLength >> 8);
   trailer[11] = static_cast<std::uint8_t>(signatureLength);
-  trailer.insert(trailer.end(), kModuleSignatureMagic.begin(), kModuleSignatureMagic.end());
+  std::copy(kModuleSignatureMagic.begin(), kModuleSignatureMagic.end(),
+            trailer.begin() + static_cast<std::ptrdiff_t>(kModuleSignatureTrailerSize));
   return trailer;
 }
 

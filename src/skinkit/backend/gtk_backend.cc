@@ -1,6 +1,9 @@
 #include "skinkit/backend/gtk_backend.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -228,12 +231,28 @@ void GtkBackend::applyShape() {
   cairo_region_destroy(region);
 }
 
+// On Wayland the compositor places windows and GTK ignores the moves; nothing here depends
+// on where the window ended up.
 void GtkBackend::show(bool takeFocus) {
   if (!window_) return;
   gtk_window_move(GTK_WINDOW(window_), frame_.left, frame_.top);
   gtk_widget_show(window_);
   if (minimized_) gtk_window_deiconify(GTK_WINDOW(window_));
   if (takeFocus) gtk_window_present(GTK_WINDOW(window_));
+}
+
+// A compositor that guards focus lets a window come forward only with a token of the user's
+// action; GTK spends it on the next present.
+void GtkBackend::useActivationToken(const std::string& token) {
+  if (!window_ || token.empty()) return;
+#ifdef GDK_WINDOWING_WAYLAND
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  if (GDK_IS_WAYLAND_DISPLAY(display)) {
+    gdk_wayland_display_set_startup_notification_id(display, token.c_str());
+    return;
+  }
+#endif
+  gtk_window_set_startup_id(GTK_WINDOW(window_), token.c_str());
 }
 
 void GtkBackend::hide() {
@@ -298,6 +317,7 @@ void GtkBackend::forgetControl(Control* control) {
   if (canvas_) forgetAccessibleControl(canvas_, control);
 }
 
+// The window manager (on Wayland the compositor) moves the window from here on.
 void GtkBackend::beginCaptionDrag(Point screenPoint) {
   if (window_) gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, screenPoint.x, screenPoint.y, lastButtonTimeRaw_);
 }

@@ -29,6 +29,7 @@ class GtkBackend final : public WindowBackend {
   void minimize() override;
   void restore() override;
   bool isMinimized() const override { return minimized_; }
+  void useActivationToken(const std::string& token) override;
   void setFrame(Rect frame) override;
   Rect frame() const override;
   Rect workArea() const override;

@@ -56,6 +56,9 @@ class WindowBackend {
   virtual void minimize() = 0;
   virtual void restore() = 0;
   virtual bool isMinimized() const = 0;
+  // The next show with focus may come forward with this token of the start that asked for it
+  // (startup notification on X, xdg-activation on Wayland); empty: none.
+  virtual void useActivationToken(const std::string&) {}
   // Position and size on the screen.
   virtual void setFrame(Rect frame) = 0;
   virtual Rect frame() const = 0;

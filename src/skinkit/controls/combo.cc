@@ -1,5 +1,7 @@
 #include "skinkit/controls/combo.h"
 
+#include <utility>
+
 #include "skinkit/paint_manager.h"
 #include "skinkit/text_layout.h"
 
@@ -81,15 +83,30 @@ void Combo::paint(PaintContext& ctx) {
   else if (pushed_ && !pushedImage_.empty()) image = &pushedImage_;
   else if (hot_ && !hotImage_.empty()) image = &hotImage_;
   else if (focused_ && !focusedImage_.empty()) image = &focusedImage_;
+  // Right to left the drop-down arrow sits at the left end and the text keeps to the right,
+  // as a desktop's own combo box shows it there.
+  const bool mirrored = ctx.manager.mirrored();
+  cairo_save(ctx.cr);
+  if (mirrored) {
+    cairo_translate(ctx.cr, pos_.left + pos_.right, 0);
+    cairo_scale(ctx.cr, -1, 1);
+  }
   if (!drawImage(ctx, *image) && image != &normalImage_) drawImage(ctx, normalImage_);
+  cairo_restore(ctx.cr);
 
   const auto* item = dynamic_cast<const Label*>(childAt(selected_));
   if (!item) return;
   int font = item->font() >= 0 ? item->font() : font_;
   Argb color = enabled_ ? item->textColor().value_or(textColor_.value_or(0xFF000000))
                         : disabledTextColor_.value_or(ctx.manager.defaultDisabledColor());
-  TextLook look{font, color, color, kSingleLine | kAlignVCenter};
-  TextLayout layout(item->richText(), ctx.manager.fonts(), look, pos_.deflate(textPadding_));
+  Rect padding = textPadding_;
+  unsigned style = kSingleLine | kAlignVCenter;
+  if (mirrored) {
+    std::swap(padding.left, padding.right);
+    style = mirroredAlign(style);
+  }
+  TextLook look{font, color, color, style, mirrored};
+  TextLayout layout(item->richText(), ctx.manager.fonts(), look, pos_.deflate(padding));
   layout.draw(ctx.cr);
 }
 
