@@ -38,7 +38,7 @@ bool askRunningInstanceToPresent(const std::string& className, std::chrono::mill
 
 struct PresentRequestListener::State {
   std::wstring className;
-  std::function<void()> onPresent;
+  std::function<void(const std::string&)> onPresent;
   HWND window = nullptr;
   std::thread thread;
 
@@ -49,7 +49,7 @@ struct PresentRequestListener::State {
     }
     auto* state = reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (state && message == presentMessage()) {
-      state->onPresent();
+      state->onPresent({});  // Windows lets the asked instance come forward: no token
       return kPresented;
     }
     if (message == WM_CLOSE) {
@@ -93,7 +93,7 @@ PresentRequestListener::~PresentRequestListener() {
 }
 
 std::unique_ptr<PresentRequestListener> PresentRequestListener::listen(const std::string& className,
-                                                                       std::function<void()> onPresent) {
+                                                                       std::function<void(const std::string&)> onPresent) {
   if (className.empty() || className.size() > 255) return nullptr;
   const std::wstring name = win::wide(className);
   if (FindWindowW(name.c_str(), nullptr)) return nullptr;  // taken
