@@ -126,24 +126,32 @@ entry="$(jq -n --arg id "$software_id" --arg name "$name" --arg version "$versio
   --arg url "$url" --arg md5 "$md5" --arg size "$size" \
   '{Software_id: $id, Software_name: $name, Software_version: $version, Process_name: $process,
     Download_url: $url, Extra_download_url: $url, Md5: $md5, Filesize: $size}')"
+# Every output is written to a new file of its own and renamed into place, so that a link
+# planted in the folder under an output's name is replaced, never written through.
 catalog="$data/catalog.json"
-[ -s "$catalog" ] || echo '{}' > "$catalog"
-jq --arg key "$key_name" --argjson entry "$entry" '.downloaders[$key] = $entry' "$catalog" > "$catalog.new" ||
-  die "$catalog is not a JSON document"
-mv -f "$catalog.new" "$catalog"
+new_catalog="$(mktemp "$data/.publish-XXXXXX")"
+temporary+=("$new_catalog")
+if [ -s "$catalog" ]; then
+  jq --arg key "$key_name" --argjson entry "$entry" '.downloaders[$key] = $entry' "$catalog" > "$new_catalog" ||
+    die "$catalog is not a JSON document"
+else
+  jq -n --arg key "$key_name" --argjson entry "$entry" '.downloaders[$key] = $entry' > "$new_catalog"
+fi
+chmod 0644 "$new_catalog"
+mv -f "$new_catalog" "$catalog"
 
 # The same values as the update server's document; a real server answers it as it stands
-# (a ${...} base URL is the stage's and is replaced by it).
-xml_escape() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g'; }
-{
-  echo "<Downloader>"
-  jq -r 'to_entries[] | "\(.key)\t\(.value)"' <<<"$entry" | while IFS=$'\t' read -r field value; do
-    printf '<%s>%s</%s>\n' "$field" "$(printf '%s' "$value" | xml_escape)" "$field"
-  done
-  echo "</Downloader>"
-} > "$data/downloader-${key_name/\//-}.xml"
+# (a ${...} base URL is the stage's and is replaced by it). Each value is escaped whole,
+# whatever characters (line breaks too) it holds.
+document="$data/downloader-${key_name/\//-}.xml"
+new_document="$(mktemp "$data/.publish-XXXXXX")"
+temporary+=("$new_document")
+jq -r 'def xml: gsub("&"; "&amp;") | gsub("<"; "&lt;") | gsub(">"; "&gt;");
+  "<Downloader>", (to_entries[] | "<\(.key)>\(.value | xml)</\(.key)>"), "</Downloader>"' <<<"$entry" > "$new_document"
+chmod 0644 "$new_document"
+mv -f "$new_document" "$document"
 
 echo "published $published"
 echo "  Software_version $version, Md5 $md5, Filesize $size"
 echo "  Download_url $url"
-echo "  catalog entry \"$key_name\" in $catalog; document $data/downloader-${key_name/\//-}.xml"
+echo "  catalog entry \"$key_name\" in $catalog; document $document"

@@ -59,15 +59,18 @@ void CDownLoadImpl::reportProgress(std::int64_t done, std::int64_t total) {
   if (progress_ != nullptr) progress_->OnDownloadProgress(done, total);
 }
 
-void CDownLoadImpl::removeUnresumableFile(const std::string& url, const std::string& localPath) {
+bool CDownLoadImpl::removeUnresumableFile(const std::string& url, const std::string& localPath) {
   CDownloadTaskManager probe(url, "", "", events_, nullptr, timings_);
   CURLcode code = CURLE_OK;
   const std::int64_t length = probe.getContentLength(code);
+  if (probe.proxyRefused()) return false;
   std::int64_t size = 0;
   if (!platform::fileSize(localPath, size)) size = 0;
-  if (length == size) return;
+  // No length found says nothing about the file: it stays for the next try.
+  if (length <= 0 || length == size) return true;
   removeFile(localPath);
   if (fileExists(localPath + ".xml")) removeFile(localPath + ".xml");
+  return true;
 }
 
 int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& localPath, const std::string&) {
@@ -76,7 +79,11 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& 
     return kFailed;
   }
   const bool cdn = isCdnUrl(url);
-  if (fileExists(localPath)) removeUnresumableFile(url, localPath);
+  proxyRefused_ = false;
+  if (fileExists(localPath) && !removeUnresumableFile(url, localPath)) {
+    proxyRefused_ = true;  // asking again would only send the login again
+    return kFailed;
+  }
 
   CDownloader downloader(url, localPath, localPath + ".xml", kWorkers, events_, timings_);
   downloader.setExpectedSize(expectedSize_);

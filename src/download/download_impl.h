@@ -54,7 +54,8 @@ class CDownLoadImpl {
                const std::string& version);
 
  private:
-  void removeUnresumableFile(const std::string& url, const std::string& localPath);
+  // Removes a file the server's length no longer fits; false when the proxy refused the probe.
+  bool removeUnresumableFile(const std::string& url, const std::string& localPath);
   int watch(CDownloader& downloader, bool cdn, const std::string& host);
   void reportStatistics(const DownloadInfo& info, bool cdn, double slowest, double fastest);
   void reportProgress(std::int64_t done, std::int64_t total);

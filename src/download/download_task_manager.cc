@@ -215,6 +215,9 @@ errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction)
     LOG(INFO) << " Load tasks from file success!";
     return EC_SUCCESS;
   }
+  // The proxy refused the check: the segments stay as they were, and asking again would
+  // only send the login again.
+  if (proxyRefused_) return EC_NO_CONTENT_LENGTH;
   LOG(INFO) << " taskinfo file error";
   clearTasks();
   return generateDownloadTask(eventAction);

@@ -89,7 +89,11 @@ int CDownloader::updateDownloadInfo() {
   return 1;
 }
 
-void CDownloader::saveTaskInfo() { taskManager_.writeTaskInfo(); }
+void CDownloader::saveTaskInfo() {
+  // No segments (no length was found): the file of an earlier run stays for the next one.
+  if (taskManager_.allTasks().empty()) return;
+  taskManager_.writeTaskInfo();
+}
 
 int CDownloader::downloaderThread(CDownloader* self) {
   double saveStep = 0;

@@ -219,6 +219,15 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
     }
     return length;
   }
+  // A whole file of another length than the probe found is another file: none of its bytes
+  // belongs in this one.
+  if (expected.status == 200) {
+    if (const auto size = headerValue(text, "Content-Length");
+        size && parseLeadingInt64(*size) != expected.contentLength) {
+      LOG(INFO) << " HeaderCallback error1: " << expected.contentLength << " != " << text;
+      return 0;
+    }
+  }
   const auto value = headerValue(text, "Content-Range");
   if (!value) return length;
   expected.rangeNamed = true;

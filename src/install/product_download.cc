@@ -46,6 +46,7 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
       break;
     }
     if (download.code == CDownLoadImpl::kNotEnoughSpace) break;  // another try would not find more room
+    if (download.proxyRefused) break;  // another try would only send the login again
     if (attempt == kAttempts) {
       LOG(INFO) << " The Retry Frequency is: " << kAttempts - 1;
       break;

@@ -30,6 +30,23 @@ if "$publish" --version 3.1.4.2 --data "$work/refused" --base-url https://dl.exa
   fail "a CDN-looking URL was published"
 fi
 
+# Links planted in the folder under the outputs' names are replaced, never written through, and
+# a name with a line break and markup stays one escaped value of the document.
+mkdir "$work/planted"
+echo precious > "$work/victim"
+for name in catalog.json.new downloader-327.xml; do ln -s ../victim "$work/planted/$name"; done
+ln -s ../missing "$work/planted/catalog.json"
+"$publish" --version 3.1.4.3 --data "$work/planted" --chain "$work/signing/ca.pem" --sign-tool "$sign_tool" \
+  --name $'Way\nloft <b>&' "$work/wayloft_setup" "$work/signing/signer.pem" "$work/signing/signer.key" > /dev/null
+[ "$(cat "$work/victim")" = precious ] && [ ! -e "$work/missing" ] || fail "a planted link was written through"
+[ ! -L "$work/planted/downloader-327.xml" ] && [ ! -L "$work/planted/catalog.json" ] || fail "an output is still a link"
+[ "$(jq -r '.downloaders["327"].Software_name' "$work/planted/catalog.json")" = $'Way\nloft <b>&' ] ||
+  fail "the catalog lost the name"
+elements="$(grep -o '<[A-Za-z0-9_]*>' "$work/planted/downloader-327.xml" | tr '\n' ' ')"
+[ "$elements" = "<Downloader> <Software_id> <Software_name> <Software_version> <Process_name> <Download_url> <Extra_download_url> <Md5> <Filesize> " ] ||
+  fail "the document's elements are not the nine fields: $elements"
+grep -qF 'loft &lt;b&gt;&amp;</Software_name>' "$work/planted/downloader-327.xml" || fail "the name is not escaped"
+
 "$stage" --data "$work/data" --env-file "$work/stage.env" > "$work/stage.log" 2>&1 &
 background_pids+=($!)
 for _ in $(seq 100); do [ -s "$work/stage.env" ] && break; sleep 0.1; done

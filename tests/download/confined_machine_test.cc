@@ -36,26 +36,34 @@ std::size_t linesWith(const std::vector<std::string>& lines, const std::string& 
 
 class FullDisk : public DownloadStageTest {};
 
+// Also while one stream of the whole file runs, from a server that ignores ranges.
 TEST_F(FullDisk, EndsTheDownloadAtOnceWithItsOwnResultAndOneLogLine) {
   stage_.addPatternFile("setup.exe", 8 * kMiB);
-  const std::string small = path("small");
-  std::filesystem::create_directories(small);
-  const std::string log = path("fetch.log");
-  // A 2 MiB file system holding a sparse file of the download's length, so that the
-  // download starts and the disk fills while it runs.
-  const std::string script = "mount -t tmpfs -o size=2m none '" + small + "' && truncate -s " +
-                             std::to_string(8 * kMiB) + " '" + small + "/setup.exe' && exec '" CORVANE_FETCH_PATH
-                             "' --no-progress --log '" + log + "' '" + url("setup.exe") + "' '" + small +
-                             "/setup.exe'";
-  const auto begin = std::chrono::steady_clock::now();
-  const int status = std::system(("unshare -rm sh -c \"" + script + "\"").c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 6);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
-  const auto lines = fileLines(log);
-  EXPECT_EQ(linesWith(lines, " Write Error. Task id"), 1u);
-  EXPECT_EQ(linesWith(lines, " Write Error repeated "), 1u);
-  EXPECT_EQ(linesWith(lines, "the disk is full"), 1u);
+  for (const bool ignoreRange : {false, true}) {
+    SCOPED_TRACE(ignoreRange);
+    stage::Faults faults;
+    faults.ignoreRange = ignoreRange;
+    stage_.setFaults("/setup.exe", faults);
+    const std::string small = path(ignoreRange ? "small-stream" : "small");
+    std::filesystem::create_directories(small);
+    const std::string log = path(ignoreRange ? "stream.log" : "fetch.log");
+    // A 2 MiB file system holding a sparse file of the download's length, so that the
+    // download starts and the disk fills while it runs.
+    const std::string script = "mount -t tmpfs -o size=2m none '" + small + "' && truncate -s " +
+                               std::to_string(8 * kMiB) + " '" + small + "/setup.exe' && exec '" CORVANE_FETCH_PATH
+                               "' --no-progress --log '" + log + "' '" + url("setup.exe") + "' '" + small +
+                               "/setup.exe'";
+    const auto begin = std::chrono::steady_clock::now();
+    const int status = std::system(("unshare -rm sh -c \"" + script + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 6);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+    const auto lines = fileLines(log);
+    EXPECT_EQ(linesWith(lines, "the disk is full"), 1u);
+    if (ignoreRange) continue;  // one stream: one failing write, nothing repeated
+    EXPECT_EQ(linesWith(lines, " Write Error. Task id"), 1u);
+    EXPECT_EQ(linesWith(lines, " Write Error repeated "), 1u);
+  }
 }
 
 // In a new network namespace only the loopback interface exists; the caller is made root of

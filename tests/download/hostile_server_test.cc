@@ -11,6 +11,8 @@
 #include "download_stage_fixture.h"
 #include "support/log_capture.h"
 #include "support/scripted_http_server.h"
+#include "support/temp_dir.h"
+#include "task_info_xml.h"
 
 namespace download_test {
 namespace {
@@ -124,6 +126,43 @@ TEST_F(HostileServer, AProxyThatRefusesTheTunnelFailsTheProbeAtOnce) {
     EXPECT_THAT(proxy.heads()[0], HasSubstr("CONNECT download.invalid:443"));
     EXPECT_THAT(log.messages(), Contains(HasSubstr(" [Error]: the proxy refused the connection: ")));
     EXPECT_THAT(log.messages(), Not(Contains(HasSubstr("Get Contentlength = 33"))));
+  }
+}
+
+// A probe that finds no length (the server fails for a while, the proxy refuses) says
+// nothing about the file: what an earlier run wrote and its task-info file stay for the
+// next try.
+TEST_F(HostileServer, AProbeThatFindsNoLengthKeepsWhatWasDownloaded) {
+  const std::int64_t length = 3 * kMiB + 5;
+  const struct {
+    const char* what;
+    std::string answer;
+    bool viaProxy;
+  } cases[] = {
+      {"the server fails", "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n", false},
+      {"the proxy refuses", "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n", true},
+  };
+  for (const auto& c : cases) {
+    testing_support::ScriptedHttpServer server([&](const std::string&) { return c.answer; });
+    const std::string remote = c.viaProxy ? "https://download.invalid/setup.exe" : server.url("/setup.exe");
+    if (c.viaProxy) {
+      for (const char* name : {"https_proxy", "HTTPS_PROXY"}) env_.set(name, server.url(""));
+      for (const char* name : {"no_proxy", "NO_PROXY"}) env_.set(name, "");
+    }
+    std::vector<SavedTask> tasks = savedLayout(length, TASK_NEW);
+    tasks[0] = {tasks[0].start, tasks[0].end, tasks[0].end, TASK_FINISHED, tasks[0].id};
+    const std::string saved = taskInfoXml(length, tasks, remote);
+    testing_support::writeFile(path("setup.exe"), std::string(static_cast<std::size_t>(length), 'x'));
+    testing_support::writeFile(path("setup.exe.xml"), saved);
+    CDownLoadImpl driver(events_, timings_);
+    EXPECT_NE(driver.SuperDownloadFile(remote, path("setup.exe"), ""), 1) << c.what;
+    EXPECT_EQ(testing_support::readFile(path("setup.exe")).size(), static_cast<std::size_t>(length)) << c.what;
+    EXPECT_THAT(testing_support::readFile(path("setup.exe.xml")),
+                HasSubstr("<DownloadedPos>" + std::to_string(tasks[0].end) + "</DownloadedPos>"))
+        << c.what;
+    // A refusing proxy is asked once, not once for each check of the file.
+    if (c.viaProxy) EXPECT_EQ(server.heads().size(), 1u);
+    EXPECT_EQ(driver.proxyRefused(), c.viaProxy) << c.what;
   }
 }
 
