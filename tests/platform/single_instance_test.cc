@@ -63,6 +63,9 @@ TEST(PresentChannel, TheListenerOfTheClassPresentsAndAnswers) {
   EXPECT_EQ(presented, 2);
 }
 
+// A listener that never answers, then one whose queue is full as well (a stuck first instance,
+// or another user who took the name first): no answer either way, and the asking start gives up
+// in its own time instead of waiting in connect for ever.
 TEST(PresentChannel, ASilentListenerIsNotAnAnswer) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
@@ -71,36 +74,24 @@ TEST(PresentChannel, ASilentListenerIsNotAnAnswer) {
   ASSERT_EQ(::listen(fd, 1), 0);
 
   EXPECT_FALSE(platform::askRunningInstanceToPresent(className("silent"), 200ms));
-  ::close(fd);
-}
 
-// A listener that never accepts (a stuck first instance, or another user who took the name
-// first) with its queue full: the asking start gives up in its own time instead of waiting
-// in connect for ever, and its window still comes.
-TEST(PresentChannel, AListenerThatNeverAcceptsDoesNotHoldTheAskingStart) {
-  const int squatter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(squatter, 0);
-  const ChannelAddress channel(className("full"));
-  ASSERT_EQ(::bind(squatter, channel.address(), channel.size), 0);
-  ASSERT_EQ(::listen(squatter, 0), 0);
   std::vector<int> queued;
   for (;;) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    ASSERT_GE(fd, 0);
-    if (::connect(fd, channel.address(), channel.size) != 0) {
+    const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(peer, 0);
+    if (::connect(peer, channel.address(), channel.size) != 0) {
       EXPECT_EQ(errno, EAGAIN);
-      ::close(fd);
+      ::close(peer);
       break;
     }
-    queued.push_back(fd);
+    queued.push_back(peer);
   }
-
-  auto asked = std::async(std::launch::async, [] { return platform::askRunningInstanceToPresent(className("full"), 200ms); });
+  auto asked = std::async(std::launch::async, [] { return platform::askRunningInstanceToPresent(className("silent"), 200ms); });
   const bool returned = asked.wait_for(5s) == std::future_status::ready;
-  ::close(squatter);  // frees an asking start that waits in connect, so that the test ends
-  EXPECT_TRUE(returned) << "the asking start waits for a listener that never accepts";
+  ::close(fd);  // frees an asking start that waits in connect, so that the test ends
+  EXPECT_TRUE(returned) << "the asking start waits for a listener whose queue is full";
   EXPECT_FALSE(asked.get());
-  for (const int fd : queued) ::close(fd);
+  for (const int peer : queued) ::close(peer);
 }
 
 TEST(PresentChannel, EachSessionHasItsOwnChannel) {
