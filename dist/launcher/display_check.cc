@@ -1,7 +1,6 @@
 #include "dist/launcher/display_check.h"
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -37,8 +36,9 @@ bool waylandAnswers() {
     if (runtime == nullptr || *runtime == '\0') return false;
     path = std::string(runtime) + "/" + path;
   }
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+  // A socket left behind by a compositor that ended answers nobody: GTK would fail on it and
+  // the installer would run with no window at all.
+  return connects(path, false);
 }
 
 bool xAnswers() {

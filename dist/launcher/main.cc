@@ -127,10 +127,12 @@ int main(int argc, char** argv) {
     dist::Payload payload;
     if (payload.read(self, dist::Payload::Memory::kRunnable, error) != 0) return fail(error);
     const int program = payload.releaseProgram();
-    if (program < 0) return runFromFolder(payload, argv);
-    fexecve(program, argv, environ);
-    close(program);
-    // Memory files cannot be run here: unpacked again, to disk.
+    if (program >= 0) {
+      fexecve(program, argv, environ);
+      close(program);
+    }
+    // Memory files cannot be run here (or the payload is more than the program): unpacked
+    // again, to disk.
   }
   dist::Payload payload;
   if (payload.read(self, dist::Payload::Memory::kPlain, error) != 0) return fail(error);

@@ -89,8 +89,8 @@ struct Mapping {
 int makeMemoryFile(std::size_t size) {
   // Kernels before 6.3 know no MFD_EXEC; their memory files may always be run.
   constexpr unsigned kExecutable = 0x10;  // MFD_EXEC
-  int fd = memfd_create(kProgramEntry, MFD_CLOEXEC | kExecutable);
-  if (fd < 0 && errno == EINVAL) fd = memfd_create(kProgramEntry, MFD_CLOEXEC);
+  int fd = memfd_create(kProgramEntry, MFD_CLOEXEC | MFD_ALLOW_SEALING | kExecutable);
+  if (fd < 0 && errno == EINVAL) fd = memfd_create(kProgramEntry, MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) {
     close(fd);
     fd = -1;
@@ -133,6 +133,14 @@ int Payload::read(const std::string& ownPath, Memory memory, std::string& error)
     return -1;
   }
 
+  // The frame names its own content size: a trailer that claims more is refused before that
+  // much memory is taken.
+  const unsigned long long framed =
+      ZSTD_getFrameContentSize(static_cast<const char*>(packed.at) + trailer.payloadOffset, trailer.payloadSize);
+  if (framed != trailer.unpackedSize) {
+    error = ownPath + " has a damaged payload (damaged download?)";
+    return -1;
+  }
   size_ = trailer.unpackedSize;
   if (memory == Memory::kRunnable) memoryFile_ = makeMemoryFile(size_);
   void* at = memoryFile_ >= 0 ? mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED | kPrefaulted, memoryFile_, 0)
@@ -179,6 +187,12 @@ int Payload::releaseProgram() {
   const int program = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (program < 0) return -1;
   unmap();
+  // Sealed once the writable mapping is gone: nobody, the installer included, can change the
+  // program's bytes or size from here on, whatever the kernel does about running files.
+  if (fcntl(memoryFile_, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    close(program);
+    return -1;
+  }
   close(memoryFile_);
   memoryFile_ = -1;
   return program;

@@ -33,8 +33,8 @@ class Payload {
   const std::vector<PackedFile>& files() const { return files_; }
 
   // When the payload is the program alone, unpacked into a memory file: that file opened
-  // read-only for fexecve (close-on-exec), after which files() is empty. Else -1, and nothing
-  // changes.
+  // read-only for fexecve (close-on-exec) and sealed, after which files() is empty. Else -1,
+  // and files() may be empty too.
   int releaseProgram();
 
  private:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How the distributable starts, with the real file and real processes on a private X server:
-#   memory      the installer runs from memory, listed under the file's name: its window opens
-#               and nothing is written under the runtime or the temporary folder
+#   memory      the installer runs from a sealed memory file, listed under the file's name: its
+#               window opens and nothing is written under the runtime or the temporary folder
 #   killed      unpacked to a run folder (WAYLOFT_DIST_RUN_FROM=folder), a run killed with -9
 #               (its watcher first, then the installer) leaves its folder, which the next start
 #               removes, with an unfinished folder over a minute old; a run that ends has its
@@ -12,8 +12,9 @@
 #               with one line on stderr that names the cause
 #   payloads    files packed with the release build's packer and launcher: several files come
 #               out in a run folder as packed (paths, bytes, permissions) and the first is run;
-#               a file cut short, or with any byte of its frame altered, ends with one line
-#               on stderr
+#               a file cut short, a trailer claiming more than its frame holds (refused before
+#               taking that memory), or any byte of its frame altered, ends with one line on
+#               stderr; so does a start whose only display is a dead Wayland socket
 #   launcher_runs.sh DIST_DIR UI_DRIVE RELEASE_DIST_TOOLS WORK_DIR
 set -euo pipefail
 
@@ -59,6 +60,10 @@ start "$file"
 window_of "$started" memory
 exe=$(readlink "/proc/$started/exe")
 [[ "$exe" == /memfd:* ]] || fail "memory: the installer runs from $exe"
+# Sealed: neither the installer nor anyone else can change the program it runs from.
+seals=$(python3 -c 'import fcntl, os, sys; print(fcntl.fcntl(os.open(sys.argv[1], os.O_RDONLY), fcntl.F_GET_SEALS))' \
+  "/proc/$started/exe") || fail "memory: cannot read the seals of the memory file"
+(( (seals & 15) == 15 )) || fail "memory: the memory file is not sealed against writes and size changes (seals $seals)"
 # Listed under the started file's name, not the memory file's descriptor or name.
 comm=$(cat "/proc/$started/comm")
 [ "$comm" = "$(basename "$file" | cut -c1-15)" ] || fail "memory: the installer is listed as $comm"
@@ -155,10 +160,21 @@ got=$(WAYLOFT_UI_BACKEND=headless "$work/packed" one two 2>&1) || fail "payloads
 [ "$got" = "$expected" ] || fail "payloads: unpacked as $got"
 echo "payloads: three files unpacked as packed and the first run"
 
+# A Wayland socket left by a compositor that ended, and no X display: one line, nothing run.
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/runtime/wayland-gone"
+set +e
+env -u DISPLAY WAYLAND_DISPLAY=wayland-gone "$work/packed" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+status=$?
+set -e
+[ "$status" -ne 0 ] && [ ! -s "$work/nodisplay.out" ] && [ "$(wc -l <"$work/nodisplay.err")" -eq 1 ] &&
+  grep -q "no graphical display" "$work/nodisplay.err" ||
+  fail "no display: a dead Wayland socket was taken for a display (status $status): $(cat "$work/nodisplay.out" "$work/nodisplay.err")"
+echo "no display: a dead Wayland socket: $(cat "$work/nodisplay.err")"
+
 # A damaged file ends with one line on stderr, having run nothing.
 damaged_fails() {
   set +e
-  WAYLOFT_UI_BACKEND=headless "$work/damaged" >"$work/damaged.out" 2>"$work/damaged.err"
+  WAYLOFT_UI_BACKEND=headless ${limit[@]+"${limit[@]}"} "$work/damaged" >"$work/damaged.out" 2>"$work/damaged.err"
   local status=$?
   set -e
   [ "$status" -ne 0 ] || fail "payloads: $1: ended with 0: $(cat "$work/damaged.out")"
@@ -170,10 +186,17 @@ size=$(stat -c %s "$work/packed")
 cp "$work/packed" "$work/damaged"
 truncate -s $((size - 100)) "$work/damaged"
 damaged_fails "cut short"
-# Every byte of the packed frame in turn, flipped: some of them decode to other bytes without
-# any error but the frame's checksum.
+# A trailer that claims far more than its frame holds is refused before that memory is taken:
+# with less address space than the claim, the file still says it is damaged.
 frame_start=$(od -An -t u8 -j $((size - 32)) -N 8 "$work/packed" | tr -d ' ')
 frame_size=$(od -An -t u8 -j $((size - 24)) -N 8 "$work/packed" | tr -d ' ')
+cp "$work/packed" "$work/damaged"
+python3 -c 'import struct, sys; f = open(sys.argv[1], "r+b"); f.seek(-16, 2); f.write(struct.pack("<Q", 200 << 20))' "$work/damaged"
+limit=(prlimit --as=$((128 << 20)) --)
+damaged_fails "a trailer that claims 200 MiB"
+limit=()
+# Every byte of the packed frame in turn, flipped: some of them decode to other bytes without
+# any error but the frame's checksum.
 for ((at = frame_start; at < frame_start + frame_size; at++)); do
   cp "$work/packed" "$work/damaged"
   byte=$(od -An -t u1 -j "$at" -N 1 "$work/packed" | tr -d ' ')

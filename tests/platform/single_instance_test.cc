@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <future>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -60,6 +63,9 @@ TEST(PresentChannel, TheListenerOfTheClassPresentsAndAnswers) {
   EXPECT_EQ(presented, 2);
 }
 
+// A listener that never answers, then one whose queue is full as well (a stuck first instance,
+// or another user who took the name first): no answer either way, and the asking start gives up
+// in its own time instead of waiting in connect for ever.
 TEST(PresentChannel, ASilentListenerIsNotAnAnswer) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
@@ -68,7 +74,24 @@ TEST(PresentChannel, ASilentListenerIsNotAnAnswer) {
   ASSERT_EQ(::listen(fd, 1), 0);
 
   EXPECT_FALSE(platform::askRunningInstanceToPresent(className("silent"), 200ms));
-  ::close(fd);
+
+  std::vector<int> queued;
+  for (;;) {
+    const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(peer, 0);
+    if (::connect(peer, channel.address(), channel.size) != 0) {
+      EXPECT_EQ(errno, EAGAIN);
+      ::close(peer);
+      break;
+    }
+    queued.push_back(peer);
+  }
+  auto asked = std::async(std::launch::async, [] { return platform::askRunningInstanceToPresent(className("silent"), 200ms); });
+  const bool returned = asked.wait_for(5s) == std::future_status::ready;
+  ::close(fd);  // frees an asking start that waits in connect, so that the test ends
+  EXPECT_TRUE(returned) << "the asking start waits for a listener whose queue is full";
+  EXPECT_FALSE(asked.get());
+  for (const int peer : queued) ::close(peer);
 }
 
 TEST(PresentChannel, EachSessionHasItsOwnChannel) {

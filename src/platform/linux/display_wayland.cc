@@ -1,7 +1,10 @@
 #include "platform/linux/display_wayland.h"
 
+#include <poll.h>
 #include <wayland-client.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -48,6 +51,43 @@ void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
 void onGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
 
+// A compositor that is stuck, or a socket held by something that speaks no Wayland, never
+// answers: the lookup gives up after this instead of holding the window thread.
+constexpr std::chrono::milliseconds kAnswerTimeout{2000};
+
+void onSyncDone(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
+const wl_callback_listener kSyncListener = {onSyncDone};
+
+struct CallbackDestroy {
+  void operator()(wl_callback* callback) const { wl_callback_destroy(callback); }
+};
+
+// wl_display_roundtrip with a deadline: false when the compositor failed or did not answer in time.
+bool roundtripBefore(wl_display* display, std::chrono::steady_clock::time_point deadline) {
+  bool done = false;
+  std::unique_ptr<wl_callback, CallbackDestroy> sync(wl_display_sync(display));
+  if (!sync || wl_callback_add_listener(sync.get(), &kSyncListener, &done) != 0) return false;
+  while (!done) {
+    while (wl_display_prepare_read(display) != 0) {
+      if (wl_display_dispatch_pending(display) < 0) return false;
+    }
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(display);
+      return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd entry{wl_display_get_fd(display), POLLIN, 0};
+    const int ready = left.count() > 0 ? ::poll(&entry, 1, static_cast<int>(left.count())) : 0;
+    if (ready <= 0) {
+      wl_display_cancel_read(display);
+      if (ready < 0 && errno == EINTR) continue;
+      return false;
+    }
+    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) return false;
+  }
+  return true;
+}
+
 struct DisplayDisconnect {
   void operator()(wl_display* display) const { wl_display_disconnect(display); }
 };
@@ -75,7 +115,8 @@ std::optional<DisplayMode> waylandDisplayMode() {
   std::unique_ptr<wl_registry, RegistryDestroy> registry(wl_display_get_registry(display.get()));
   wl_registry_add_listener(registry.get(), &kRegistryListener, &outputs);
   // The first round trip announces the globals, the second the outputs' modes.
-  const bool answered = wl_display_roundtrip(display.get()) >= 0 && wl_display_roundtrip(display.get()) >= 0;
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+  const bool answered = roundtripBefore(display.get(), deadline) && roundtripBefore(display.get(), deadline);
   std::optional<DisplayMode> mode;
   for (const auto& output : outputs.list) {
     if (answered && !mode && output->width > 0 && output->height > 0) {

@@ -139,7 +139,10 @@ std::string presentChannelName(const std::string& className) {
 bool askRunningInstanceToPresent(const std::string& className, std::chrono::milliseconds timeout) {
   const auto address = socketAddress(className);
   if (!address) return false;
-  ScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Non-blocking: a local connect waits, without end, while the listener's queue is full, and
+  // the name may be held by a stuck instance or by another user who never accepts. A full queue
+  // is no answer.
+  ScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.get() < 0) return false;
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address->first), address->second) != 0) return false;
   // Someone else's listener under our name is not our window: never talk to it.
