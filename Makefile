@@ -6,7 +6,24 @@ TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 600
 FUZZERS := pe_image appended_signature
+# The variant (cmake/Variant.cmake): `make dist DOWNLOADER_ID=512 SITE_ID=401` builds another
+# installer from the same checkout into build/release-<id>-<site> and build/dist-<id>-<site>.
+DOWNLOADER_ID ?= 327
+SOFTWARE_ID ?= 0
+SITE_ID ?= 336
+LANGUAGE_ID ?= 1033
+PRODUCT_SIZE ?=
+PRODUCT_URL ?=
+VARIANT_FLAGS := -DWAYLOFT_DOWNLOADER_ID=$(DOWNLOADER_ID) -DWAYLOFT_SOFTWARE_ID=$(SOFTWARE_ID) \
+  -DWAYLOFT_SITE_ID=$(SITE_ID) -DWAYLOFT_LANGUAGE_ID=$(LANGUAGE_ID) \
+  "-DWAYLOFT_PRODUCT_SIZE=$(PRODUCT_SIZE)" "-DWAYLOFT_PRODUCT_URL=$(PRODUCT_URL)"
+ifeq ($(DOWNLOADER_ID)-$(SITE_ID)-$(SOFTWARE_ID)-$(LANGUAGE_ID)-$(PRODUCT_SIZE)-$(PRODUCT_URL),327-336-0-1033--)
 RELEASE_DIR := build/release
+DIST_DIR := build/dist
+else
+RELEASE_DIR := build/release-$(DOWNLOADER_ID)-$(SITE_ID)
+DIST_DIR := build/dist-$(DOWNLOADER_ID)-$(SITE_ID)
+endif
 REVIEW_DIR := build/review
 WINDOWS_DIR := build/windows
 WINDOWS_DEPS := build/windows-deps
@@ -29,18 +46,19 @@ build: deps
 	dist/build-small-libs.sh build/dist-deps/small
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF \
 	  -DWAYLOFT_DIST_CURL_PREFIX=$(CURDIR)/build/dist-deps/curl/prefix \
-	  -DWAYLOFT_DIST_SMALL_LIBS_PREFIX=$(CURDIR)/build/dist-deps/small/prefix
+	  -DWAYLOFT_DIST_SMALL_LIBS_PREFIX=$(CURDIR)/build/dist-deps/small/prefix $(VARIANT_FLAGS)
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-# The file users download: build/dist/wayloft-online-setup-<version>-<arch> and SHA256SUMS.
+# The file users download: build/dist/wayloft-online-setup-<version>-<arch> and SHA256SUMS
+# (another variant: build/dist-<id>-<site>/wayloft-online-setup-<id>-<version>-<arch>).
 dist: build
-	scripts/dist.sh $(RELEASE_DIR)
+	scripts/dist.sh $(RELEASE_DIR) $(DIST_DIR)
 
 # A whole install of the demo product against the stand-in services (scripts/demo.sh): in a
 # real window when a display answers, else driven on a private X server with screenshots in
 # build/demo/screenshots.
 demo: dist
-	DEMO_NO_BUILD=1 DEMO_INSTALLER="$$(ls build/dist/wayloft-online-setup-*)" scripts/demo.sh $(RELEASE_DIR)
+	DEMO_NO_BUILD=1 DEMO_INSTALLER="$$(ls $(DIST_DIR)/wayloft-online-setup-*)" scripts/demo.sh $(RELEASE_DIR)
 
 # Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer; the
 # distributable's suites take the file make dist wrote.

@@ -4,17 +4,22 @@
 # stripped; any library the program links from outside the baseline (dist/baseline.txt) is
 # packed with it (the release build links them all in, so none is today);
 # dist/check-baseline.sh must pass on what is packed.
-#   scripts/dist.sh [BUILD_DIR]      (default build/release, built with WAYLOFT_DIST_CURL_PREFIX)
+# A build of another variant (its downloader id not the default 327) names the file after its id.
+#   scripts/dist.sh [BUILD_DIR [OUT_DIR]]   (default build/release, built with WAYLOFT_DIST_CURL_PREFIX,
+#                                            into build/dist)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build/release}")"
-out="$root/build/dist"
-stage="$root/build/dist-stage"
+out="$(realpath -m "${2:-$root/build/dist}")"
+stage="$out-stage"
 program="$build/src/app/wayloft-online-setup"
 
 version=$(sed -n 's/^project(wayloft VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-name="wayloft-online-setup-$version-$(uname -m)"
+downloader_id=$(sed -n 's/^WAYLOFT_DOWNLOADER_ID:STRING=//p' "$build/CMakeCache.txt")
+variant=""
+[ -n "$downloader_id" ] && [ "$downloader_id" != 327 ] && variant="$downloader_id-"
+name="wayloft-online-setup-$variant$version-$(uname -m)"
 baseline=$(grep -v '^#' "$root/dist/baseline.txt")
 
 rm -rf "$stage"
