@@ -89,10 +89,10 @@ void runInstaller(const std::string& commandLine, std::span<const unsigned char>
   mainWindow.create(nullptr, kWindowTitle, {0, 0, 600, 400});
 
   std::unique_ptr<platform::InstanceLock> lock;
-  const std::string lockName = "KVA_Downloader_" + std::to_string(mainWindow.Downloader_id);
+  const std::string lockName = "KVA_Downloader_" + std::to_string(mainWindow.session().Downloader_id);
   const int locked = platform::InstanceLock::acquire(lockName, lock);
   if (locked == platform::kInstanceLockHeldElsewhere) {
-    LOG(INFO) << " Already exist instance, id is: " << mainWindow.Downloader_id;
+    LOG(INFO) << " Already exist instance, id is: " << mainWindow.session().Downloader_id;
     processExit.exitProcess(0);
   }
   if (locked != platform::kInstanceLockAcquired) {

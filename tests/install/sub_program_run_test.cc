@@ -90,7 +90,7 @@ TEST_F(SubProgramRun, DownloadsBothVerifiesThemAndRunsOnlyTheSignedOne) {
     EXPECT_THAT(lines, Contains(" SubProgram Info: 1/2, 0/3"));
     EXPECT_THAT(lines, ::testing::Not(Contains(::testing::HasSubstr(" SubProgram Download Fail: "))));
     EXPECT_THAT(lines, Contains(" SubProgram 1 not installed: its signature did not hold"));
-    EXPECT_EQ(readBytes(std::filesystem::path(wnd_->downloadFolder) / tansyName), c.tansy);
+    EXPECT_EQ(readBytes(std::filesystem::path(wnd_->session().downloadFolder) / tansyName), c.tansy);
 
     // The product and the signed sub-program are installed; the other one never ran.
     EXPECT_TRUE(std::filesystem::exists(installDir() / "Wayloft.exe"));

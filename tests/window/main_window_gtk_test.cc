@@ -177,7 +177,7 @@ TEST_F(MainWindowOnGtk, MainPathsOnARealDisplay) {
   ASSERT_NE(german, nullptr) << "the drop-down did not open";
   gtk_menu_shell_activate_item(dropDown, german, TRUE);
   driver.settle();
-  EXPECT_EQ(wnd->languageIndex, 4);
+  EXPECT_EQ(wnd->session().languageIndex, 4);
   EXPECT_EQ(wnd->findControl("install_btn")->text(), wnd->GetLanguageText("install_page", "install_btn", 4));
   EXPECT_TRUE(events.has("DownloaderInfo00/LanguageSetting/ChangeLanguageToGerman"));
   ASSERT_TRUE(driver.click("install_setting"));

@@ -72,7 +72,7 @@ class WindowTest : public ::testing::Test {
 
   // As a pick in the language list does.
   void useLanguage(int index) {
-    wnd->languageIndex = index;
+    wnd->session().languageIndex = index;
     wnd->SelectLanguageInCombo(index);
     wnd->ApplyLanguage();
     driver->settle();

@@ -63,8 +63,8 @@ struct StandInWorkflow : window::InstallWorkflow {
     w.centerWindow();
     setText(w, "install_label", window::formatWithNumber(w.progressFormat, 0));
     for (const char* name : {"text_fail_retry", "text_fail_advice", "img_warning"}) setVisible(w, name, false);
-    setText(w, "start_app", w.GetLanguageText("install_page", "start_app", w.languageIndex));
-    w.installStarted = true;
+    setText(w, "start_app", w.GetLanguageText("install_page", "start_app", w.session().languageIndex));
+    w.session().installStarted = true;
     if (skinkit::Control* background = w.findControl("backgroudlayout")) {
       background->setBkImage("skin/backgroud_complete.png");
     }
@@ -86,7 +86,7 @@ void endRun(InstallUIMainWnd& w) {
 
 void finishRun(InstallUIMainWnd& w, int needStart) {
   setText(w, "text_startshortcut",
-          "{f 18}" + w.GetLanguageText("message_page", "ClickShortcutToLaunchText", w.languageIndex) + "{/f}");
+          "{f 18}" + w.GetLanguageText("message_page", "ClickShortcutToLaunchText", w.session().languageIndex) + "{/f}");
   showProgress(w, 100);
   endRun(w);
   setVisible(w, "start_app", needStart == 1);
@@ -97,7 +97,7 @@ void failRun(InstallUIMainWnd& w) {
   for (const char* name : {"text_fail_retry", "text_fail_advice", "img_warning"}) setVisible(w, name, true);
   if (skinkit::Control* start = w.findControl("start_app")) {
     start->setEnabled(true);
-    start->setText(w.GetLanguageText("install_page", "retry_btn", w.languageIndex));
+    start->setText(w.GetLanguageText("install_page", "retry_btn", w.session().languageIndex));
     start->setVisible(true);
   }
   setVisible(w, "text_startshortcut", false);
@@ -138,7 +138,7 @@ void switchLanguage(InstallUIMainWnd& w, User& user, int index) {
     user.choose("language_combox", index);
   } else {
     if (combo) combo->selectItem(index, false, false);
-    w.languageIndex = index;
+    w.session().languageIndex = index;
     w.ApplyLanguage();
     user.settle();
   }
@@ -220,8 +220,8 @@ int reviewMainWindow(skinkit::Application& app, int languageIndex, const Shot& p
   }
 
   for (int needStart : {1, 0}) {
-    w.NeedStart_flag = needStart;
-    finishRun(w, w.NeedStart_flag);
+    w.session().NeedStart_flag = needStart;
+    finishRun(w, w.session().NeedStart_flag);
     user.settle();
     shot(w, needStart == 1 ? "finished" : "shortcut_hint");
   }

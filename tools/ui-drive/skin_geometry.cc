@@ -96,7 +96,7 @@ struct SkinGeometry::Impl {
     enter(MainWindowState::Install);
     window::MessageBoxServices services{&main->languageTexts(), nullptr, nullptr};
     // The box deletes itself once closed.
-    auto* box = new window::MessageBoxWnd(*app, kind, main->languageIndex, main.get(), services);
+    auto* box = new window::MessageBoxWnd(*app, kind, main->session().languageIndex, main.get(), services);
     if (!box->create(main.get(), "MSGUIDemo", {0, 0, 452, 190})) {
       delete box;
       return;
