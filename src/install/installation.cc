@@ -48,7 +48,7 @@ void trustedSubPrograms(const InstallSession& w, const Verification& verificatio
     const bool run = k < trusted.size() && trusted[k];
     if (!run && !entry->path.empty()) LOG(INFO) << " SubProgram " << k << " not installed: its signature did not hold";
     const std::string checked = run ? verification.subProgramFiles[k]->path() : std::string();
-    if (run) platform::allowExecution(checked);
+    if (run && !platform::allowExecution(checked)) LOG(INFO) << " SubProgram " << k << " not made executable";
     out.append(entry->url, run ? entry->path : std::string());
     startedFiles.push_back(checked);
   }
@@ -123,7 +123,8 @@ int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& dow
   // Only a file whose signature held gets here; now it may run, started from the open file
   // that was checked rather than from its name.
   const std::string& checkedSetup = verification.setup->path();
-  platform::allowExecution(checkedSetup);
+  // Should that fail, the start below fails and the run ends as an installer that could not start.
+  if (!platform::allowExecution(checkedSetup)) LOG(INFO) << " Setup not made executable: " << checkedSetup;
   std::optional<platform::ChildProcess> installer = RunInstaller(downloadPath, commandLine, checkedSetup);
   if (!installer) return failInstallation(*run, 0);
 
