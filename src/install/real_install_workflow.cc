@@ -25,6 +25,7 @@ RealInstallWorkflow::~RealInstallWorkflow() {
 }
 
 void RealInstallWorkflow::startBackgroundQueries(window::InstallUIMainWnd&) {
+  windowThread_.check("InstallWorkflow::startBackgroundQueries");
   const bool wow64 = services_.isWow64 ? services_.isWow64() : FuntionImpl::isWow64();
   const std::filesystem::path program = platform::ownExecutablePath();
 
@@ -42,6 +43,7 @@ void RealInstallWorkflow::startBackgroundQueries(window::InstallUIMainWnd&) {
 }
 
 void RealInstallWorkflow::startSubProgramQuery(window::InstallUIMainWnd&) {
+  windowThread_.check("InstallWorkflow::startSubProgramQuery");
   const bool wow64 = services_.isWow64 ? services_.isWow64() : FuntionImpl::isWow64();
   InstallSession& state = session();
   SubProgramQuery query{state.configure->Downloader_id, wow64, state.downloadFolder, &state.subPrograms,
@@ -50,28 +52,34 @@ void RealInstallWorkflow::startSubProgramQuery(window::InstallUIMainWnd&) {
 }
 
 void RealInstallWorkflow::StartInstallation(window::InstallUIMainWnd& window) {
+  windowThread_.check("InstallWorkflow::StartInstallation");
   install::StartInstallation(session(), window, services_, run_);
 }
 
 void RealInstallWorkflow::LaunchProduct(window::InstallUIMainWnd& window) {
+  windowThread_.check("InstallWorkflow::LaunchProduct");
   if (launchProduct_) launchProduct_(window);
 }
 
 void RealInstallWorkflow::RevealDownloadedFile(window::InstallUIMainWnd& window) {
+  windowThread_.check("InstallWorkflow::RevealDownloadedFile");
   if (revealDownloadedFile_) revealDownloadedFile_(window);
 }
 
 void RealInstallWorkflow::clearAppData(window::InstallUIMainWnd& window) {
+  windowThread_.check("InstallWorkflow::clearAppData");
   install::clearAppData(session(), window);
 }
 
 void RealInstallWorkflow::windowClosing(window::InstallUIMainWnd&) {
+  windowThread_.check("InstallWorkflow::windowClosing");
   if (run_) run_->stop();
   // The queries end by themselves: each waits for at most one request.
   queries_->stop();
 }
 
 void RealInstallWorkflow::setLaunchActions(WindowAction launchProduct, WindowAction revealDownloadedFile) {
+  windowThread_.check("InstallWorkflow::setLaunchActions");
   launchProduct_ = std::move(launchProduct);
   revealDownloadedFile_ = std::move(revealDownloadedFile);
 }

@@ -40,7 +40,6 @@ std::string ownFileName() { return platform::ownExecutablePath().filename().stri
 InstallUIMainWnd::InstallUIMainWnd(skinkit::Application& app, MainWindowServices services)
     : WindowImplBase(app),
       services_(std::move(services)),
-      windowThread_(std::this_thread::get_id()),
       ownSession_(services_.workflow ? nullptr : std::make_unique<InstallSession>()),
       session_(services_.workflow ? services_.workflow->session() : *ownSession_) {
   mapNotify("itemselect", [this](skinkit::Notification& msg) { OnItemSelect(msg); });

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "config/configure.h"
+#include "log/thread_check.h"
 #include "skinkit/window_impl_base.h"
 #include "telemetry/event_sink.h"
 #include "window/install_workflow.h"
@@ -103,7 +104,7 @@ class InstallUIMainWnd : public skinkit::WindowImplBase, public RunWindow {
   void expand() { resizeClient(kWindowWidth, kExpandedHeight); }
 
   void runOnWindowThread(std::function<void()> task) override;
-  bool onWindowThread() const { return std::this_thread::get_id() == windowThread_; }
+  bool onWindowThread() const { return windowThread_.onOwnThread(); }
 
   // The free space of `folder` into freeSpaceGb and space_free's text.
   void showFreeSpace(const std::string& folder);
@@ -158,7 +159,7 @@ class InstallUIMainWnd : public skinkit::WindowImplBase, public RunWindow {
   void showBoxHere(int kind);
 
   MainWindowServices services_;
-  std::thread::id windowThread_;
+  ThreadCheck windowThread_;
   std::shared_ptr<LanguageTexts> languageTexts_;
   std::unique_ptr<SlideAnimator> animator_;
   std::function<void(MessageBoxWnd&)> boxHook_;

@@ -1,7 +1,8 @@
 // What a run does to the main window, and all it may do: the pages of a run (running,
 // progress, failure, finish), the close button, the message boxes and the configure.xml
 // labels of the skin. The main window implements it; the install workflow and its threads
-// hold this, never the window. Window thread, but for runOnWindowThread and showMessageBox.
+// hold this, never the window. Window thread (checked in debug builds), but for
+// runOnWindowThread and showMessageBox, which any thread may call.
 #pragma once
 
 #include <functional>
