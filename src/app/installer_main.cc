@@ -13,13 +13,13 @@
 #include "platform/tls_roots.h"
 #include "skinkit/application.h"
 #include "system/firewall_authorization.h"
+#include "tables/build_numbers.h"
 #include "telemetry/event_reporter.h"
 #include "window/install_ui_main_wnd.h"
 
 namespace app {
 namespace {
 
-constexpr int kSkinResourceId = 138;
 
 // Where the console's prints go when there is no console.
 class DiscardingBuffer : public std::streambuf {

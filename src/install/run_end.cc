@@ -4,7 +4,7 @@
 #include "download/request_counter.h"
 #include "install/install_run.h"
 #include "log/log.h"
-#include "window/message_kind.h"
+#include "tables/message_kind.h"
 #include "window/run_window.h"
 
 namespace install {

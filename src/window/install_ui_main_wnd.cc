@@ -19,7 +19,8 @@
 #include "system/operating_system.h"
 #include "system/screen_resolution.h"
 #include "system/ui_language_name.h"
-#include "window/language_table.h"
+#include "tables/build_numbers.h"
+#include "tables/language_table.h"
 #include "window/run_paths.h"
 #include "window/window_messages.h"
 
@@ -92,7 +93,7 @@ void InstallUIMainWnd::InitWindow() {
   }
 
   session_.subPrograms.setNames({});
-  if (session_.Downloader_id == 277 || session_.Downloader_id == 278) {
+  if (isSubProgramBuild(session_.Downloader_id)) {
     session_.subPrograms.setNames({kSubProgramFolders[0], kSubProgramFolders[1]});
     if (services_.workflow) services_.workflow->startSubProgramQuery(*this);
   }
@@ -102,7 +103,7 @@ void InstallUIMainWnd::InitWindow() {
   logStartFacts();
   if (services_.setReportContext) {
     services_.setReportContext(session_.Site_id, configureLabel("Software_name"), extraUrl,
-                               session_.Downloader_id == 277 || session_.Downloader_id == 278);
+                               isSubProgramBuild(session_.Downloader_id));
   }
   sendEvent("CrashRate", "Start");
   reportFirstRun();

@@ -9,7 +9,7 @@
 #include "skinkit/controls/combo.h"
 #include "window/format_text.h"
 #include "window/install_ui_main_wnd.h"
-#include "window/language_table.h"
+#include "tables/language_table.h"
 #include "window/run_paths.h"
 #include "window/window_messages.h"
 

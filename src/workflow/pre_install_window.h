@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "tables/message_kind.h"
+
 // The message-box kinds the checks show.
-inline constexpr int kAppExistBox = 3;
-inline constexpr int kPathErrorBox = 4;
-inline constexpr int kNoEnoughSpaceBox = 11;
+inline constexpr int kAppExistBox = window::MSG_APP_EXIST;
+inline constexpr int kPathErrorBox = window::MSG_PATH_ERROR;
+inline constexpr int kNoEnoughSpaceBox = window::MSG_NO_ENOUGH_SPACE;
 
 class PreInstallWindow {
  public:

@@ -34,7 +34,7 @@ std::string subProgramQueryUrl(int downloaderId, int index, bool wow64) {
 
 int GetSubProgramInfoThreadFunc(const SubProgramQuery& query) {
   std::this_thread::sleep_for(query.startDelay);
-  if (query.downloaderId != kSubProgramBuildA && query.downloaderId != kSubProgramBuildB) return 0;
+  if (!isSubProgramBuild(query.downloaderId)) return 0;
   if (!query.lists || query.lists->complete()) return 0;
   if (!query.fetch) return 0;
   query.lists->clearUrlsAndPaths();

@@ -6,11 +6,9 @@
 #include <chrono>
 #include <string>
 
+#include "tables/build_numbers.h"
 #include "workflow/sub_program_lists.h"
 #include "workflow/text_fetch.h"
-
-inline constexpr int kSubProgramBuildA = 277;
-inline constexpr int kSubProgramBuildB = 278;
 
 struct SubProgramQuery {
   int downloaderId = 0;        // the configuration's

@@ -15,7 +15,7 @@
 #include "install_fixture.h"
 #include "platform/registry.h"
 #include "support/log_capture.h"
-#include "window/message_kind.h"
+#include "tables/message_kind.h"
 
 namespace install_test {
 namespace {

@@ -8,13 +8,14 @@
 #include "platform/trust/appended_signature.h"
 #include "skin_of_build.h"
 #include "support/log_capture.h"
+#include "tables/build_numbers.h"
 
 namespace install_test {
 namespace {
 
 using ::testing::Contains;
 
-constexpr int kSubProgramBuild = 277;
+constexpr int kSubProgramBuild = kSubProgramBuildA;
 // Slow enough that the bar is seen inside each download's band.
 constexpr std::uint64_t kBytesPerSecond = 1536 * 1024;
 
@@ -40,7 +41,7 @@ std::string tamperedCopy(const std::string& setup) {
 class SubProgramRun : public InstallTest {
  protected:
   SubProgramRun() : skin_(skinOfBuild(wayloft_skin_zip(), kSubProgramBuild, temp_ / "skin")) {
-    app_.addZipResource(138, skin_);
+    app_.addZipResource(kSkinResourceId, skin_);
   }
   std::vector<unsigned char> skin_;
 };

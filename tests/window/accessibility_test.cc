@@ -5,7 +5,7 @@
 
 #include "skinkit/accessible.h"
 #include "skinkit/container.h"
-#include "window/message_kind.h"
+#include "tables/message_kind.h"
 #include "window_fixture.h"
 
 namespace window_test {

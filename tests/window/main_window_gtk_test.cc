@@ -12,6 +12,7 @@
 #include "skinkit/backend/gtk_backend.h"
 #include "skinkit/container.h"
 #include "support/xvfb_display.h"
+#include "tables/build_numbers.h"
 #include "window_fixture.h"
 
 namespace window_test {
@@ -113,7 +114,7 @@ TEST_F(MainWindowOnGtk, MainPathsOnARealDisplay) {
   g_log_set_writer_func(&countWarnings, nullptr, nullptr);
   app = std::make_unique<skinkit::Application>(skinkit::Backend::Gtk);
   ASSERT_EQ(app->backend(), skinkit::Backend::Gtk);
-  app->addZipResource(138, wayloft_skin_zip());
+  app->addZipResource(kSkinResourceId, wayloft_skin_zip());
   window::MainWindowServices services;
   services.events = &events;
   services.workflow = &workflow;

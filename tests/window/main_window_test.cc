@@ -3,7 +3,7 @@
 #include "platform/shell.h"
 #include "skinkit/container.h"
 #include "skinkit/controls/option.h"
-#include "window/language_table.h"
+#include "tables/language_table.h"
 #include "window/window_messages.h"
 #include "window_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "skinkit/headless_driver.h"
 #include "window/format_text.h"
 #include "window/install_ui_main_wnd.h"
-#include "window/message_kind.h"
+#include "tables/message_kind.h"
 #include "window/window_messages.h"
 
 namespace skinreview {

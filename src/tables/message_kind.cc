@@ -1,4 +1,4 @@
-#include "window/message_kind.h"
+#include "tables/message_kind.h"
 
 #include <iterator>
 

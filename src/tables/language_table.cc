@@ -1,4 +1,4 @@
-#include "window/language_table.h"
+#include "tables/language_table.h"
 
 #include <array>
 #include <string_view>
