@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <set>
 
-#include "fake_product.h"
+#include "support/fake_product.h"
 #include "launch/alient_wnd.h"
 #include "launch/launch_product.h"
 #include "platform/shell.h"
 #include "skinkit/backend/headless_backend.h"
-#include "recording_event_sink.h"
+#include "support/recording_event_sink.h"
 #include "support/log_capture.h"
 #include "window_fixture.h"
 

@@ -6,7 +6,7 @@
 #include "support/log_capture.h"
 #include "platform/file_system.h"
 #include "platform/windows_command_line.h"
-#include "recording_event_sink.h"
+#include "support/recording_event_sink.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "workflow/installer_invocation.h"

@@ -10,7 +10,7 @@
 #include "platform/process_launcher.h"
 #include "platform/process_list.h"
 #include "platform/registry.h"
-#include "recording_event_sink.h"
+#include "support/recording_event_sink.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "workflow/net_frame_check.h"

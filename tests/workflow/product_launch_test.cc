@@ -5,8 +5,8 @@
 
 #include "support/log_capture.h"
 #include "config/configure.h"
-#include "fake_product.h"
-#include "recording_event_sink.h"
+#include "support/fake_product.h"
+#include "support/recording_event_sink.h"
 #include "support/temp_dir.h"
 #include "workflow/product_launch.h"
 

@@ -1,4 +1,4 @@
-// An EventSink that keeps every event it is given, for tests of the workflow.
+// An EventSink that keeps every funnel event it is given, for tests to look at. Any thread.
 #pragma once
 
 #include <functional>
@@ -7,6 +7,14 @@
 #include <vector>
 
 #include "telemetry/event_sink.h"
+
+// An event without its synchronous flag.
+struct RecordedEvent {
+  std::string category;
+  std::string action;
+  std::string label;
+  bool operator==(const RecordedEvent&) const = default;
+};
 
 class RecordingEventSink : public EventSink {
  public:
@@ -32,6 +40,28 @@ class RecordingEventSink : public EventSink {
   std::vector<Event> events() const {
     std::lock_guard lock(mutex_);
     return events_;
+  }
+  std::vector<RecordedEvent> recorded() const {
+    std::vector<RecordedEvent> result;
+    for (const auto& event : events()) result.push_back({event.category, event.action, event.label});
+    return result;
+  }
+  std::vector<RecordedEvent> withCategory(const std::string& category) const {
+    std::vector<RecordedEvent> found;
+    for (const auto& event : recorded()) {
+      if (event.category == category) found.push_back(event);
+    }
+    return found;
+  }
+  bool anySynchronous() const {
+    for (const auto& event : events()) {
+      if (event.synchronous) return true;
+    }
+    return false;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
   }
   std::vector<std::string> actions() const {
     std::vector<std::string> result;
