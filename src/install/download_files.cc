@@ -10,7 +10,7 @@
 #include "session/install_session.h"
 #include "window/run_window.h"
 #include "window/run_paths.h"
-#include "workflow/installer_invocation.h"
+#include "steps/installer_invocation.h"
 
 namespace install {
 namespace {

@@ -22,8 +22,8 @@
 #include "session/install_session.h"
 #include "window/product_language.h"
 #include "window/run_paths.h"
-#include "workflow/installer_invocation.h"
-#include "workflow/libcurl_text_fetch.h"
+#include "steps/installer_invocation.h"
+#include "steps/libcurl_text_fetch.h"
 
 namespace install {
 namespace {

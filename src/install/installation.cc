@@ -18,10 +18,10 @@
 #include "session/install_session.h"
 #include "window/run_window.h"
 #include "window/product_language.h"
-#include "workflow/installer_invocation.h"
-#include "workflow/product_page.h"
-#include "workflow/sub_program_lists.h"
-#include "workflow/verification_alert.h"
+#include "steps/installer_invocation.h"
+#include "steps/product_page.h"
+#include "steps/sub_program_lists.h"
+#include "steps/verification_alert.h"
 
 namespace install {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "workflow/installer_invocation.h"
+#include "steps/installer_invocation.h"
 
 class CDownLoadImpl;
 class InstallSession;

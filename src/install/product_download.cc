@@ -8,7 +8,7 @@
 #include "log/log.h"
 #include "session/install_session.h"
 #include "window/run_paths.h"
-#include "workflow/installer_invocation.h"
+#include "steps/installer_invocation.h"
 
 namespace install {
 namespace {

@@ -7,10 +7,10 @@
 #include "system/operating_system.h"
 #include "session/install_session.h"
 #include "window/install_ui_main_wnd.h"
-#include "workflow/async_download_info.h"
-#include "workflow/cross_end_check.h"
-#include "workflow/libcurl_text_fetch.h"
-#include "workflow/sub_program_info.h"
+#include "steps/async_download_info.h"
+#include "steps/cross_end_check.h"
+#include "steps/libcurl_text_fetch.h"
+#include "steps/sub_program_info.h"
 
 namespace install {
 

@@ -7,7 +7,7 @@
 #include "platform/file_system.h"
 #include "session/install_session.h"
 #include "window/run_window.h"
-#include "workflow/pre_install_checks.h"
+#include "steps/pre_install_checks.h"
 
 namespace install {
 

@@ -4,8 +4,8 @@
 #include "log/log.h"
 #include "platform/shell.h"
 #include "window/run_paths.h"
-#include "workflow/net_frame_check.h"
-#include "workflow/product_launch.h"
+#include "steps/net_frame_check.h"
+#include "steps/product_launch.h"
 
 namespace launch {
 

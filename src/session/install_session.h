@@ -15,7 +15,7 @@
 #include <string>
 
 #include "config/configure.h"
-#include "workflow/sub_program_lists.h"
+#include "steps/sub_program_lists.h"
 
 class InstallSession {
  public:

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "workflow/pre_install_window.h"
+#include "steps/pre_install_window.h"
 
 namespace window {
 

@@ -7,11 +7,11 @@
 #include "stage/stage.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
-#include "workflow/async_download_info.h"
-#include "workflow/cross_end_check.h"
-#include "workflow/libcurl_text_fetch.h"
-#include "workflow/sub_program_info.h"
-#include "workflow/verification_alert.h"
+#include "steps/async_download_info.h"
+#include "steps/cross_end_check.h"
+#include "steps/libcurl_text_fetch.h"
+#include "steps/sub_program_info.h"
+#include "steps/verification_alert.h"
 
 namespace {
 

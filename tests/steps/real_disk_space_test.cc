@@ -5,7 +5,7 @@
 
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
-#include "workflow/pre_install_checks.h"
+#include "steps/pre_install_checks.h"
 
 namespace {
 

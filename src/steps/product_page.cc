@@ -1,4 +1,4 @@
-#include "workflow/product_page.h"
+#include "steps/product_page.h"
 
 #include "config/configure.h"
 #include "config/configure_labels.h"

@@ -1,4 +1,4 @@
-#include "workflow/net_frame_check.h"
+#include "steps/net_frame_check.h"
 
 #include <array>
 #include <cstdlib>

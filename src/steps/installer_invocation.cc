@@ -1,4 +1,4 @@
-#include "workflow/installer_invocation.h"
+#include "steps/installer_invocation.h"
 
 #include <array>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "log/log.h"
 #include "platform/windows_command_line.h"
 #include "telemetry/event_sink.h"
-#include "workflow/sub_program_lists.h"
+#include "steps/sub_program_lists.h"
 
 namespace {
 

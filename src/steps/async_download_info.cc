@@ -1,4 +1,4 @@
-#include "workflow/async_download_info.h"
+#include "steps/async_download_info.h"
 
 #include <thread>
 

@@ -8,7 +8,7 @@
 #include "support/fake_product.h"
 #include "support/recording_event_sink.h"
 #include "support/temp_dir.h"
-#include "workflow/product_launch.h"
+#include "steps/product_launch.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "workflow/cross_end_check.h"
+#include "steps/cross_end_check.h"
 
 #include <cstdlib>
 #include <thread>

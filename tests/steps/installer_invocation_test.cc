@@ -9,8 +9,8 @@
 #include "support/recording_event_sink.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
-#include "workflow/installer_invocation.h"
-#include "workflow/sub_program_lists.h"
+#include "steps/installer_invocation.h"
+#include "steps/sub_program_lists.h"
 
 namespace {
 

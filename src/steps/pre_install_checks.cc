@@ -1,4 +1,4 @@
-#include "workflow/pre_install_checks.h"
+#include "steps/pre_install_checks.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include "platform/special_folders.h"
 #include "platform/service_manager.h"
 #include "telemetry/event_sink.h"
-#include "workflow/installer_invocation.h"
+#include "steps/installer_invocation.h"
 
 namespace {
 

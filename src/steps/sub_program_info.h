@@ -7,8 +7,8 @@
 #include <string>
 
 #include "tables/build_numbers.h"
-#include "workflow/sub_program_lists.h"
-#include "workflow/text_fetch.h"
+#include "steps/sub_program_lists.h"
+#include "steps/text_fetch.h"
 
 struct SubProgramQuery {
   int downloaderId = 0;        // the configuration's

@@ -1,4 +1,4 @@
-#include "workflow/sub_program_info.h"
+#include "steps/sub_program_info.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // call of the returned fetch (as one thread run uses one tool), released with the fetch.
 #pragma once
 
-#include "workflow/text_fetch.h"
+#include "steps/text_fetch.h"
 
 // `logErrors` writes the text of a failed transfer to the log.
 TextFetch libcurlTextFetch(bool logErrors);

@@ -1,4 +1,4 @@
-#include "workflow/verification_alert.h"
+#include "steps/verification_alert.h"
 
 #include <cstdio>
 

@@ -13,8 +13,8 @@
 #include "support/recording_event_sink.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
-#include "workflow/net_frame_check.h"
-#include "workflow/pre_install_checks.h"
+#include "steps/net_frame_check.h"
+#include "steps/pre_install_checks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "workflow/product_launch.h"
+#include "steps/product_launch.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include "platform/process_launcher.h"
 #include "platform/windows_command_line.h"
 #include "telemetry/event_sink.h"
-#include "workflow/installer_invocation.h"
+#include "steps/installer_invocation.h"
 
 namespace {
 

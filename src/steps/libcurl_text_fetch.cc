@@ -1,4 +1,4 @@
-#include "workflow/libcurl_text_fetch.h"
+#include "steps/libcurl_text_fetch.h"
 
 #include <memory>
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/process_list.h"
-#include "workflow/installer_invocation.h"
-#include "workflow/pre_install_window.h"
+#include "steps/installer_invocation.h"
+#include "steps/pre_install_window.h"
 
 class EventSink;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "workflow/text_fetch.h"
+#include "steps/text_fetch.h"
 
 struct CrossEndCheck {
   std::string programPath;             // the running executable

@@ -3,7 +3,7 @@
 
 #include "config/configure_xml_labels.h"
 #include "platform/shell.h"
-#include "workflow/product_page.h"
+#include "steps/product_page.h"
 
 namespace {
 

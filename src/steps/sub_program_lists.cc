@@ -1,4 +1,4 @@
-#include "workflow/sub_program_lists.h"
+#include "steps/sub_program_lists.h"
 
 void SubProgramLists::setNames(std::vector<std::string> names) {
   std::lock_guard guard(lock_);
