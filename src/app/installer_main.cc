@@ -13,13 +13,13 @@
 #include "platform/tls_roots.h"
 #include "skinkit/application.h"
 #include "system/firewall_authorization.h"
+#include "tables/build_numbers.h"
 #include "telemetry/event_reporter.h"
 #include "window/install_ui_main_wnd.h"
 
 namespace app {
 namespace {
 
-constexpr int kSkinResourceId = 138;
 
 // Where the console's prints go when there is no console.
 class DiscardingBuffer : public std::streambuf {
@@ -89,10 +89,10 @@ void runInstaller(const std::string& commandLine, std::span<const unsigned char>
   mainWindow.create(nullptr, kWindowTitle, {0, 0, 600, 400});
 
   std::unique_ptr<platform::InstanceLock> lock;
-  const std::string lockName = "KVA_Downloader_" + std::to_string(mainWindow.Downloader_id);
+  const std::string lockName = "KVA_Downloader_" + std::to_string(mainWindow.session().Downloader_id);
   const int locked = platform::InstanceLock::acquire(lockName, lock);
   if (locked == platform::kInstanceLockHeldElsewhere) {
-    LOG(INFO) << " Already exist instance, id is: " << mainWindow.Downloader_id;
+    LOG(INFO) << " Already exist instance, id is: " << mainWindow.session().Downloader_id;
     processExit.exitProcess(0);
   }
   if (locked != platform::kInstanceLockAcquired) {

@@ -45,7 +45,7 @@ class CDownloadTaskManager : public CTaskManager {
   // Whether the last probe was refused by the proxy (its CONNECT answered 407 or 403).
   bool proxyRefused() const { return proxyRefused_; }
 
-  // Both always 1. writeTaskInfo replaces the file atomically; the positions it saves
+  // Both always 1. writeTaskInfo replaces the file atomically (a failed save is logged); the positions it saves
   // count only bytes whose writes have returned (see PositionedFile), so a process killed
   // at any moment leaves a file that describes what is on disk.
   int readTaskInfo();
@@ -83,6 +83,7 @@ class CDownloadTaskManager : public CTaskManager {
   std::string savedValidator_;
   std::int64_t expectedSize_ = 0;
   bool proxyRefused_ = false;
+  bool taskInfoSaveFailed_ = false;
   EventSink& events_;
   CurlShare* share_;
   DownloadTimings timings_;

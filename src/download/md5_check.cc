@@ -20,6 +20,9 @@ int CDownLoadImpl::checkMD5(const std::string& filePath, const std::string& md5,
                             const std::string& version) {
   const std::string digest = fileMd5Hex(filePath);
   LOG(INFO) << " MD5 of file " << filePath << " is " << digest;
-  platform::replaceFileAtomically(filePath + ".db", version + "###" + digest);
+  // Without the record the next run cannot reuse this download and fetches it again.
+  if (!platform::replaceFileAtomically(filePath + ".db", version + "###" + digest)) {
+    LOG(INFO) << " Verification record not saved: " << filePath << ".db";
+  }
   return sameMd5Text(digest, md5) || sameMd5Text(digest, md5Extra) ? 1 : 0;
 }

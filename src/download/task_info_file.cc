@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "download/download_task_manager.h"
+#include "log/log.h"
 #include "platform/positioned_file.h"
 
 namespace {
@@ -119,6 +120,10 @@ std::string CDownloadTaskManager::taskInfoText() const {
 }
 
 int CDownloadTaskManager::writeTaskInfo() {
-  platform::replaceFileAtomically(taskInfoPath_, taskInfoText());
+  // The download goes on without it: a later run then resumes from the file saved before, or
+  // starts over. Said once per stretch of failures, not at every save.
+  const bool saved = platform::replaceFileAtomically(taskInfoPath_, taskInfoText());
+  if (!saved && !taskInfoSaveFailed_) LOG(INFO) << " Task info not saved: " << taskInfoPath_;
+  taskInfoSaveFailed_ = !saved;
   return 1;
 }

@@ -7,9 +7,10 @@
 
 #include "config/configure.h"
 #include "log/log.h"
-#include "window/install_ui_main_wnd.h"
+#include "session/install_session.h"
+#include "window/run_window.h"
 #include "window/run_paths.h"
-#include "workflow/installer_invocation.h"
+#include "steps/installer_invocation.h"
 
 namespace install {
 namespace {
@@ -70,9 +71,10 @@ void clearAppData(std::string_view extraDownloadUrlLabel, std::string_view softw
   removeDownloadAndTaskInfo(*folder + fileName);
 }
 
-void clearAppData(const window::InstallUIMainWnd& window) {
-  clearAppData(window.configureLabel("Extra_download_url"), window.configureLabel("Software_name"),
-               window.configure ? window.configure->Software_version : std::string());
+void clearAppData(const InstallSession& session, const window::RunWindow& window) {
+  clearAppData(window.configureLabelText("Extra_download_url").value_or(""),
+               window.configureLabelText("Software_name").value_or(""),
+               session.configure ? session.configure->Software_version : std::string());
 }
 
 }  // namespace install

@@ -8,9 +8,10 @@
 #include <string_view>
 
 class CConfigure;
+class InstallSession;
 
 namespace window {
-class InstallUIMainWnd;
+class RunWindow;
 }
 
 namespace install {
@@ -37,7 +38,7 @@ void removeDownloadAndTaskInfo(const std::string& downloadPath);
 // file. Nothing when the file name could lead out of the folder.
 void clearAppData(std::string_view extraDownloadUrlLabel, std::string_view softwareNameLabel,
                   std::string_view softwareVersion);
-// The same from the window's labels and configuration; window thread.
-void clearAppData(const window::InstallUIMainWnd& window);
+// The same from the window's labels and the session's configuration; window thread.
+void clearAppData(const InstallSession& session, const window::RunWindow& window);
 
 }  // namespace install

@@ -1,14 +1,12 @@
 #include "install/install_run.h"
 
-#include <algorithm>
 #include <atomic>
 
 #include "config/configure.h"
-#include "skinkit/controls/progress.h"
+#include "session/install_session.h"
 #include "system/operating_system.h"
 #include "telemetry/event_sink.h"
-#include "window/format_text.h"
-#include "window/install_ui_main_wnd.h"
+#include "window/run_window.h"
 
 namespace install {
 namespace {
@@ -22,10 +20,10 @@ constexpr int kLanguageCount = 20;
 
 }  // namespace
 
-LabelSnapshot LabelSnapshot::fromWindow(const window::InstallUIMainWnd& window) {
+LabelSnapshot LabelSnapshot::fromWindow(const window::RunWindow& window) {
   LabelSnapshot snapshot;
   auto copy = [&](const std::string& name) {
-    if (auto text = window.controlText(name)) snapshot.set(name, *text);
+    if (auto text = window.configureLabelText(name)) snapshot.set(name, *text);
   };
   for (const char* name : kRunLabelNames) copy(name);
   for (int index = 0; index < kLanguageCount; ++index) copy(productUrlLabelName(index));
@@ -38,15 +36,16 @@ std::optional<std::string> LabelSnapshot::labelText(std::string_view name) const
   return found->second;
 }
 
-InstallRun::InstallRun(window::InstallUIMainWnd& window, InstallServices services, std::shared_ptr<RunControl> control,
-                       LabelSnapshot labels, std::optional<std::string> installDir)
-    : window_(window),
+InstallRun::InstallRun(InstallSession& session, window::RunWindow& window, InstallServices services,
+                       std::shared_ptr<RunControl> control, LabelSnapshot labels, std::optional<std::string> installDir)
+    : session_(session),
+      window_(window),
       services_(std::move(services)),
       control_(std::move(control)),
       labels_(std::move(labels)),
       installDir_(std::move(installDir)) {}
 
-CConfigure& InstallRun::configure() const { return *window_.configure; }
+CConfigure& InstallRun::configure() const { return *session_.configure; }
 
 bool InstallRun::wow64() const { return services_.isWow64 ? services_.isWow64() : FuntionImpl::isWow64(); }
 
@@ -54,21 +53,16 @@ void InstallRun::sendEvent(const std::string& category, const std::string& actio
   if (services_.events) services_.events->sendEvent(category, action, label, false);
 }
 
-std::string InstallRun::firstOrRetry() const { return window_.isRetry ? "Retry" : "First"; }
+std::string InstallRun::firstOrRetry() const { return session_.isRetry ? "Retry" : "First"; }
 
-void InstallRun::onWindow(std::function<void(window::InstallUIMainWnd&)> change) const {
+void InstallRun::onWindow(std::function<void(window::RunWindow&)> change) const {
   if (stopped()) return;
-  window::InstallUIMainWnd& target = window_;
+  window::RunWindow& target = window_;
   target.runOnWindowThread([&target, change = std::move(change)] { change(target); });
 }
 
 void InstallRun::showProgress(double value) const {
-  onWindow([value](window::InstallUIMainWnd& w) {
-    if (auto* label = w.findControl("install_label")) label->setText(window::formatWithNumber(w.progressFormat, value));
-    if (auto* bar = w.find<skinkit::Progress>("install_progress")) {
-      bar->setValue(static_cast<int>(std::clamp(value, 0.0, 100.0)));
-    }
-  });
+  onWindow([value](window::RunWindow& w) { w.showProgress(value); });
 }
 
 void InstallRun::showMessageBox(int kind) const {
@@ -87,9 +81,9 @@ void InstallRun::showMessageBox(int kind) const {
   auto answer = std::make_shared<Answer>();
   answer->answered = answered;
   answer->control = control_;
-  window::InstallUIMainWnd& target = window_;
+  window::RunWindow& target = window_;
   target.runOnWindowThread([&target, kind, answer]() mutable {
-    target.ShowMessageBox(kind);
+    target.showMessageBox(kind);
     answer.reset();
   });
   answer.reset();
@@ -97,7 +91,7 @@ void InstallRun::showMessageBox(int kind) const {
 }
 
 void InstallRun::OnDownloadProgress(std::int64_t done, std::int64_t total) {
-  const ProgressShare share = downloadProgressShare(window_.subPrograms.size() != 0, window_.subProgramIndex);
+  const ProgressShare share = downloadProgressShare(session_.subPrograms.size() != 0, session_.subProgramIndex);
   const double value = downloadProgressValue(done, total, share);
   // The driver asks many times a second; the window hears of changes only.
   if (value == lastDownloadValue_) return;

@@ -1,7 +1,7 @@
-// One installation run as the install thread and its progress threads see it: the window,
-// reached only through posted control changes and its message boxes; the configure.xml
-// labels and the installation directory as they were when the run started; the run's
-// services and its stop control. Also the download driver's progress receiver
+// One installation run as the install thread and its progress threads see it: the session of
+// the runs; the run window, reached only through posted changes and its message boxes; the
+// configure.xml labels and the installation directory as they were when the run started; the
+// run's services and its stop control. Also the download driver's progress receiver
 // (OnDownloadProgress). Made on the window thread; used on the run's threads.
 #pragma once
 
@@ -18,18 +18,19 @@
 #include "install/run_control.h"
 
 class CConfigure;
+class InstallSession;
 
 namespace window {
-class InstallUIMainWnd;
+class RunWindow;
 }
 
 namespace install {
 
-// The configure.xml labels a run reads, copied from the window's control tree.
+// The configure.xml labels a run reads, copied from the window's skin.
 class LabelSnapshot : public ConfigureLabels {
  public:
   // Window thread.
-  static LabelSnapshot fromWindow(const window::InstallUIMainWnd& window);
+  static LabelSnapshot fromWindow(const window::RunWindow& window);
   std::optional<std::string> labelText(std::string_view name) const override;
   void set(std::string name, std::string text) { labels_[std::move(name)] = std::move(text); }
 
@@ -39,10 +40,10 @@ class LabelSnapshot : public ConfigureLabels {
 
 class InstallRun : public DownloadProgressReceiver {
  public:
-  InstallRun(window::InstallUIMainWnd& window, InstallServices services, std::shared_ptr<RunControl> control,
-             LabelSnapshot labels, std::optional<std::string> installDir);
+  InstallRun(InstallSession& session, window::RunWindow& window, InstallServices services,
+             std::shared_ptr<RunControl> control, LabelSnapshot labels, std::optional<std::string> installDir);
 
-  window::InstallUIMainWnd& window() const { return window_; }
+  InstallSession& session() const { return session_; }
   CConfigure& configure() const;
   const InstallServices& services() const { return services_; }
   RunControl& control() const { return *control_; }
@@ -57,9 +58,9 @@ class InstallRun : public DownloadProgressReceiver {
   // "Retry" after "Try again", else "First".
   std::string firstOrRetry() const;
 
-  // Queues a change of the window's controls for the window thread, in call order; dropped
-  // once the run is stopped or the window is gone.
-  void onWindow(std::function<void(window::InstallUIMainWnd&)> change) const;
+  // Queues a change of the window for the window thread, in call order; dropped once the run
+  // is stopped or the window is gone.
+  void onWindow(std::function<void(window::RunWindow&)> change) const;
   // install_label formatted with the value, install_progress the value as a whole number.
   void showProgress(double value) const;
   // The message box of that kind; returns when it is closed, at once once the run is stopped.
@@ -69,7 +70,8 @@ class InstallRun : public DownloadProgressReceiver {
   void OnDownloadProgress(std::int64_t done, std::int64_t total) override;
 
  private:
-  window::InstallUIMainWnd& window_;
+  InstallSession& session_;
+  window::RunWindow& window_;
   InstallServices services_;
   std::shared_ptr<RunControl> control_;
   LabelSnapshot labels_;

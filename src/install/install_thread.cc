@@ -19,11 +19,11 @@
 #include "platform/own_executable.h"
 #include "platform/proxy_settings.h"
 #include "system/proxy_config_log.h"
-#include "window/install_ui_main_wnd.h"
+#include "session/install_session.h"
 #include "window/product_language.h"
 #include "window/run_paths.h"
-#include "workflow/installer_invocation.h"
-#include "workflow/libcurl_text_fetch.h"
+#include "steps/installer_invocation.h"
+#include "steps/libcurl_text_fetch.h"
 
 namespace install {
 namespace {
@@ -37,7 +37,7 @@ void completeConfiguration(const InstallRun& run) {
   query.programFolder = platform::ownExecutablePath().parent_path();
   query.events = run.services().events;
   completeConfigureForInstall(
-      configure, run.window().installStarted,
+      configure, run.session().installStarted,
       [&] {
         configure.getDownloadInfoXml(true, query);
         configure.parseDownloadInfoXml();
@@ -65,7 +65,7 @@ void reportDownloadTime(const InstallRun& run, std::uint32_t chosen, std::uint32
 int finishPackage(const InstallRun& run) {
   run.showProgress(100);
   const CConfigure& configure = run.configure();
-  window::WriteProductLanguage(configure.Downloader_id, run.window().languageIndex, configure.Software_name);
+  window::WriteProductLanguage(configure.Downloader_id, run.session().languageIndex, configure.Software_name);
   endOfRunSteps(run);
   LOG(INFO) << "APP DownloaderSucceed";
   return 1;
@@ -75,7 +75,7 @@ int finishPackage(const InstallRun& run) {
 
 int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   const InstallRun& run = *runPointer;
-  window::InstallUIMainWnd& w = run.window();
+  InstallSession& w = run.session();
 
   // A. Start and configuration.
   const std::uint32_t startTick = tickCount();
@@ -85,7 +85,7 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   CConfigure& configure = run.configure();
   const std::string extraUrlLabel = run.labels().textOr("Extra_download_url");
   const auto tempFolder = window::GetDownloadTempFolder(extraUrlLabel, run.labels().textOr("Software_name"));
-  if (!tempFolder || run.window().downloadFolder.empty()) return failStorage(run);
+  if (!tempFolder || w.downloadFolder.empty()) return failStorage(run);
 
   // B. URL choice.
   MainDownload download;

@@ -15,12 +15,13 @@
 #include "platform/own_executable.h"
 #include "platform/special_folders.h"
 #include "system/signature_verification.h"
-#include "window/install_ui_main_wnd.h"
+#include "session/install_session.h"
+#include "window/run_window.h"
 #include "window/product_language.h"
-#include "workflow/installer_invocation.h"
-#include "workflow/product_page.h"
-#include "workflow/sub_program_lists.h"
-#include "workflow/verification_alert.h"
+#include "steps/installer_invocation.h"
+#include "steps/product_page.h"
+#include "steps/sub_program_lists.h"
+#include "steps/verification_alert.h"
 
 namespace install {
 namespace {
@@ -35,7 +36,7 @@ std::tm localTimeNow() {
 // The sub-programs whose file is trusted, each with the open file that was checked in
 // `startedFiles`; the others keep their names but lose their path, so that their installers
 // are passed over.
-void trustedSubPrograms(const window::InstallUIMainWnd& w, const Verification& verification, SubProgramLists& out,
+void trustedSubPrograms(const InstallSession& w, const Verification& verification, SubProgramLists& out,
                         std::vector<std::string>& startedFiles) {
   const std::vector<bool>& trusted = verification.subProgramsTrusted;
   std::vector<std::string> names;
@@ -47,7 +48,7 @@ void trustedSubPrograms(const window::InstallUIMainWnd& w, const Verification& v
     const bool run = k < trusted.size() && trusted[k];
     if (!run && !entry->path.empty()) LOG(INFO) << " SubProgram " << k << " not installed: its signature did not hold";
     const std::string checked = run ? verification.subProgramFiles[k]->path() : std::string();
-    if (run) platform::allowExecution(checked);
+    if (run && !platform::allowExecution(checked)) LOG(INFO) << " SubProgram " << k << " not made executable";
     out.append(entry->url, run ? entry->path : std::string());
     startedFiles.push_back(checked);
   }
@@ -57,14 +58,9 @@ void trustedSubPrograms(const window::InstallUIMainWnd& w, const Verification& v
 
 Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImpl& driver,
                             const std::string& downloadPath) {
-  window::InstallUIMainWnd& w = run->window();
+  InstallSession& w = run->session();
   const CConfigure& configure = run->configure();
-  run->onWindow([](window::InstallUIMainWnd& wnd) {
-    if (auto* hint = wnd.findControl("text_startshortcut")) {
-      hint->setText("{f 18}" + wnd.GetLanguageText("message_page", "ClickShortcutToLaunchText", wnd.languageIndex) +
-                    "{/f}");
-    }
-  });
+  run->onWindow([](window::RunWindow& wnd) { wnd.setShortcutHintText(); });
   w.verifyPhaseDone = 0;
   run->control().startThread([run] { VerifyProgressThread(*run); });
 
@@ -100,7 +96,8 @@ Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImp
   return result;
 }
 
-InstallerCommandLineInputs installerInputsFor(const window::InstallUIMainWnd& w, const CConfigure& configure) {
+InstallerCommandLineInputs installerInputsFor(const InstallSession& w) {
+  const CConfigure& configure = *w.configure;
   InstallerCommandLineInputs inputs;
   inputs.languageIndex = w.languageIndex;
   inputs.downloaderId = configure.Downloader_id;
@@ -115,9 +112,9 @@ InstallerCommandLineInputs installerInputsFor(const window::InstallUIMainWnd& w,
 
 int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& downloadPath,
                   const Verification& verification, std::uint32_t downloadEndTick) {
-  window::InstallUIMainWnd& w = run->window();
+  InstallSession& w = run->session();
   const CConfigure& configure = run->configure();
-  InstallerCommandLineInputs inputs = installerInputsFor(w, configure);
+  InstallerCommandLineInputs inputs = installerInputsFor(w);
   inputs.installDir = run->installDir().value_or("");
   const std::optional<std::string> commandLine = BuildInstallerCommandLine(inputs, run->services().events);
   LOG(INFO) << " [Download File Path]: " << downloadPath;
@@ -126,7 +123,8 @@ int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& dow
   // Only a file whose signature held gets here; now it may run, started from the open file
   // that was checked rather than from its name.
   const std::string& checkedSetup = verification.setup->path();
-  platform::allowExecution(checkedSetup);
+  // Should that fail, the start below fails and the run ends as an installer that could not start.
+  if (!platform::allowExecution(checkedSetup)) LOG(INFO) << " Setup not made executable: " << checkedSetup;
   std::optional<platform::ChildProcess> installer = RunInstaller(downloadPath, commandLine, checkedSetup);
   if (!installer) return failInstallation(*run, 0);
 
@@ -151,10 +149,7 @@ int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& dow
   window::WriteProductLanguage(configure.Downloader_id, w.languageIndex, configure.Software_name);
   endOfRunSteps(*run);
   const int needStart = w.NeedStart_flag;
-  run->onWindow([needStart](window::InstallUIMainWnd& wnd) {
-    if (auto* start = wnd.findControl("start_app")) start->setVisible(needStart == 1);
-    if (auto* hint = wnd.findControl("text_startshortcut")) hint->setVisible(needStart == 0);
-  });
+  run->onWindow([needStart](window::RunWindow& wnd) { wnd.showFinishButtons(needStart); });
 
   const std::uint32_t installEndTick = tickCount();
   const double minutes = std::floor(static_cast<double>(installEndTick - downloadEndTick) / 1000.0 / 60.0 * 100) / 100;

@@ -10,14 +10,10 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "workflow/installer_invocation.h"
+#include "steps/installer_invocation.h"
 
 class CDownLoadImpl;
-class CConfigure;
-
-namespace window {
-class InstallUIMainWnd;
-}
+class InstallSession;
 
 namespace install {
 
@@ -40,8 +36,8 @@ struct Verification {
 Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImpl& driver,
                             const std::string& downloadPath);
 
-// The setup's command-line inputs of this window and configuration, all but the folder.
-InstallerCommandLineInputs installerInputsFor(const window::InstallUIMainWnd& w, const CConfigure& configure);
+// The setup's command-line inputs of this session and its configuration, all but the folder.
+InstallerCommandLineInputs installerInputsFor(const InstallSession& session);
 
 // Steps 30 to 41: the installer started and waited for (the time-out or a failed start is
 // handled), the sub-programs' installers, the finished window. `downloadEndTick` is the tick

@@ -6,9 +6,9 @@
 #include "download/download_impl.h"
 #include "install/install_run.h"
 #include "log/log.h"
-#include "window/install_ui_main_wnd.h"
+#include "session/install_session.h"
 #include "window/run_paths.h"
-#include "workflow/installer_invocation.h"
+#include "steps/installer_invocation.h"
 
 namespace install {
 namespace {
@@ -16,12 +16,12 @@ namespace {
 constexpr int kAttempts = 4;
 constexpr int kSubProgramAttempts = 3;
 
-std::string toolKitLabel(const InstallRun& run) { return run.window().subPrograms.size() == 0 ? "2" : "0"; }
+std::string toolKitLabel(const InstallRun& run) { return run.session().subPrograms.size() == 0 ? "2" : "0"; }
 
 // A sub-program's file is named by the server (the end of its URL): it must stay a plain file
 // in the package folder.
 bool isSafeSubProgramPath(const InstallRun& run, const std::string& path) {
-  const std::string folder = run.window().downloadFolder + window::kSeparator;
+  const std::string folder = run.session().downloadFolder + window::kSeparator;
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
          isPlainFileName(std::string_view(path).substr(folder.size()));
 }
@@ -72,14 +72,14 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
   download.url = other;
   download.cdn = isCdnUrl(other);
   run.sendEvent("Download", "3.Downloading...", run.firstOrRetry());
-  run.window().setCurrentUrl(other);
+  run.session().setCurrentUrl(other);
   run.sendEvent("Download", "IsToolKit", toolKitLabel(run));
   download.code = driver.SuperDownloadFile(other, downloadPath, configure.Md5);
   download.proxyRefused = driver.proxyRefused();
 }
 
 void downloadSubPrograms(const InstallRun& run, CDownLoadImpl& driver) {
-  window::InstallUIMainWnd& w = run.window();
+  InstallSession& w = run.session();
   driver.setExpectedSize(0);
   const std::size_t count = w.subPrograms.size();
   for (std::size_t i = 0; i < count; ++i) {

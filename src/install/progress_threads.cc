@@ -1,7 +1,7 @@
 #include "install/progress_threads.h"
 
 #include "install/install_run.h"
-#include "window/install_ui_main_wnd.h"
+#include "session/install_session.h"
 
 namespace install {
 namespace {
@@ -12,7 +12,7 @@ constexpr int kSteps = 10;
 
 void VerifyProgressThread(const InstallRun& run) {
   for (int k = 1; k <= kSteps; ++k) {
-    if (run.window().verifyPhaseDone == 1) return;
+    if (run.session().verifyPhaseDone == 1) return;
     run.showProgress(80 + k);
     if (!run.control().sleepFor(run.services().verifyProgressStep)) return;
   }
@@ -21,7 +21,7 @@ void VerifyProgressThread(const InstallRun& run) {
 
 void InstallProgressThread(const InstallRun& run) {
   for (int k = 1; k <= kSteps; ++k) {
-    if (run.window().installPhaseDone != 0) return;
+    if (run.session().installPhaseDone != 0) return;
     const int value = 90 + k;
     if (value >= 100) return;
     run.showProgress(value);

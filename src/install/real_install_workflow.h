@@ -2,7 +2,8 @@
 // background queries of the window's start (download information, cross-end check,
 // sub-programs), the checks and the install thread of each run, deletes a failed run's files,
 // and hands the finish button to the product launch. It owns every thread it starts and joins
-// them when the window goes, so no thread outlives the window it uses. Window thread.
+// them when the window goes, so no thread outlives the window it uses. Window thread, checked
+// in debug builds.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "install/install_services.h"
 #include "install/run_control.h"
+#include "log/thread_check.h"
 #include "window/install_workflow.h"
 
 class EventSink;
@@ -43,6 +45,7 @@ class RealInstallWorkflow : public window::InstallWorkflow {
   void setQueryStartDelayForTesting(std::chrono::milliseconds delay) { queryStartDelay_ = delay; }
 
  private:
+  ThreadCheck windowThread_;
   InstallServices services_;
   WindowAction launchProduct_;
   WindowAction revealDownloadedFile_;

@@ -4,35 +4,17 @@
 #include "download/request_counter.h"
 #include "install/install_run.h"
 #include "log/log.h"
-#include "skinkit/container.h"
-#include "window/install_ui_main_wnd.h"
-#include "window/message_kind.h"
-#include "window/window_messages.h"
+#include "tables/message_kind.h"
+#include "window/run_window.h"
 
 namespace install {
-namespace {
-
-void setVisible(window::InstallUIMainWnd& w, const char* name, bool visible) {
-  if (auto* control = w.findControl(name)) control->setVisible(visible);
-}
-
-}  // namespace
 
 void enableCloseButton(const InstallRun& run) {
-  run.onWindow([](window::InstallUIMainWnd& w) {
-    if (auto* close = w.findControl("closebtn")) close->setEnabled(true);
-  });
+  run.onWindow([](window::RunWindow& w) { w.enableCloseButton(); });
 }
 
 void closeRun(const InstallRun& run) {
-  run.onWindow([](window::InstallUIMainWnd& w) { w.killTimer(window::kAnimationTimer); });
-  run.onWindow([](window::InstallUIMainWnd& w) {
-    if (auto* pages = w.find<skinkit::TabLayout>("main_tablayout")) pages->selectItem(0);
-  });
-  run.onWindow([](window::InstallUIMainWnd& w) {
-    w.closeRequestKind = window::MSG_FINISH;
-    w.postMessage(window::WM_INSTALL_ENDED);
-  });
+  run.onWindow([](window::RunWindow& w) { w.endRun(); });
 }
 
 void endOfRunSteps(const InstallRun& run) {
@@ -42,15 +24,7 @@ void endOfRunSteps(const InstallRun& run) {
 
 void ShowFailurePage(const InstallRun& run) {
   run.sendEvent("Download", "8.DownFail", run.firstOrRetry());
-  run.onWindow([](window::InstallUIMainWnd& w) {
-    for (const char* name : {"text_fail_retry", "text_fail_advice", "img_warning"}) setVisible(w, name, true);
-    if (auto* start = w.findControl("start_app")) {
-      start->setEnabled(true);
-      start->setText(w.GetLanguageText("install_page", "retry_btn", w.languageIndex));
-      start->setVisible(true);
-    }
-    setVisible(w, "text_startshortcut", false);
-  });
+  run.onWindow([](window::RunWindow& w) { w.showFailurePage(); });
 }
 
 int failureBoxKind(int code, bool proxyRefused) {

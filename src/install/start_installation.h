@@ -8,15 +8,17 @@
 #include "install/install_services.h"
 #include "install/run_control.h"
 
+class InstallSession;
+
 namespace window {
-class InstallUIMainWnd;
+class RunWindow;
 }
 
 namespace install {
 
 // 0 when the install thread was started, -1 when a check stopped it. `run` holds the current
 // run: the one before is stopped (its progress threads end), a started one replaces it.
-int StartInstallation(window::InstallUIMainWnd& window, const InstallServices& services,
+int StartInstallation(InstallSession& session, window::RunWindow& window, const InstallServices& services,
                       std::shared_ptr<RunControl>& run);
 
 }  // namespace install

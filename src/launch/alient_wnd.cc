@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "workflow/product_launch.h"
+#include "steps/product_launch.h"
 
 namespace launch {
 namespace {

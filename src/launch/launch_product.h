@@ -10,10 +10,10 @@
 
 namespace launch {
 
-// The finish button in installer mode, with its .NET check first. With a hold time
-// (Gif_duration) the main window hides and the launch-hint window runs until the process
-// ends; without one the product is started here, a failure is shown in a plain message box,
-// and the message loop is ended. Returns only where `exit` lets the program go on (tests).
+// The finish button in installer mode, with its .NET check first. With a hold time (the
+// session's Gif_duration) the main window hides and the launch-hint window runs until the
+// process ends; without one the product is started here, a failure is shown in a plain
+// message box, and the message loop is ended. Returns only where `exit` lets the program go on (tests).
 void LaunchProduct(window::InstallUIMainWnd& window, EventSink& events, window::ProcessExit& exit);
 
 // The finish button in package mode: the downloaded file, selected in the file manager.

@@ -30,7 +30,7 @@ bool createPrivateFile(const std::string& path);
 std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
 // Lets the file be started as a program (on Linux: execute rights where it may be read);
 // true when it may be started afterwards.
-bool allowExecution(const std::string& path);
+[[nodiscard]] bool allowExecution(const std::string& path);
 
 // A file held open from its check until it has been started: path() names the opened file
 // itself, so a rename or a replacement of the original name afterwards changes nothing that

@@ -42,6 +42,6 @@ bool fileSize(const std::string& path, std::int64_t& size);
 // Replaces the file at path with contents as one step: a temporary file beside it is
 // written, put on the disk and renamed over the old one, so a crash leaves either the old
 // or the new file, never a part. False on failure (the old file is then untouched).
-bool replaceFileAtomically(const std::string& path, const std::string& contents);
+[[nodiscard]] bool replaceFileAtomically(const std::string& path, const std::string& contents);
 
 }  // namespace platform

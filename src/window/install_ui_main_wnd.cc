@@ -19,7 +19,8 @@
 #include "system/operating_system.h"
 #include "system/screen_resolution.h"
 #include "system/ui_language_name.h"
-#include "window/language_table.h"
+#include "tables/build_numbers.h"
+#include "tables/language_table.h"
 #include "window/run_paths.h"
 #include "window/window_messages.h"
 
@@ -38,7 +39,10 @@ std::string ownFileName() { return platform::ownExecutablePath().filename().stri
 }  // namespace
 
 InstallUIMainWnd::InstallUIMainWnd(skinkit::Application& app, MainWindowServices services)
-    : WindowImplBase(app), services_(std::move(services)), windowThread_(std::this_thread::get_id()) {
+    : WindowImplBase(app),
+      services_(std::move(services)),
+      ownSession_(services_.workflow ? nullptr : std::make_unique<InstallSession>()),
+      session_(services_.workflow ? services_.workflow->session() : *ownSession_) {
   mapNotify("itemselect", [this](skinkit::Notification& msg) { OnItemSelect(msg); });
   mapNotify("selectchanged", [this](skinkit::Notification& msg) { OnSelectChanged(msg); });
   mapNotify("headerclick", [](skinkit::Notification&) {});
@@ -59,9 +63,9 @@ void InstallUIMainWnd::sendEvent(const std::string& category, const std::string&
 
 void InstallUIMainWnd::InitWindow() {
   initStart_ = std::chrono::steady_clock::now();
-  installStarted = false;
-  spTrackEnabled = true;
-  isRetry = false;
+  session_.installStarted = false;
+  session_.spTrackEnabled = true;
+  session_.isRetry = false;
   languageTexts_ = std::make_shared<LanguageTexts>(paintManager().source());
   animationFrameCount = 0;
   while (paintManager().source() &&
@@ -71,26 +75,26 @@ void InstallUIMainWnd::InitWindow() {
 
   paintManager().setDefaultDisabledColor(0xFFFFFFFF);
   findControls();
-  setCurrentUrl({});
+  session_.setCurrentUrl({});
 
   readConfigureLabels();
-  configure = std::make_unique<CConfigure>(Downloader_id, Language_id, Site_id);
-  runTimestamp = logging::formatRunTimestamp(std::chrono::system_clock::now());
+  session_.configure = std::make_unique<CConfigure>(session_.Downloader_id, session_.Language_id, session_.Site_id);
+  session_.runTimestamp = logging::formatRunTimestamp(std::chrono::system_clock::now());
 
-  defaultInstallPath = platform::programFilesFolder() + kSeparator + "Corvane";
-  if (auto* edit = findControl("install_file_path_edit")) edit->setText(defaultInstallPath);
+  session_.defaultInstallPath = platform::programFilesFolder() + kSeparator + "Corvane";
+  if (auto* edit = findControl("install_file_path_edit")) edit->setText(session_.defaultInstallPath);
 
   const std::string extraUrl = configureLabel("Extra_download_url");
-  downloadFolder = GetInitialDownloadFolder().value_or("");
-  if (!downloadFolder.empty()) {
-    logging::configure(downloadFolder + kSeparator + logFileName(extraUrl, runTimestamp));
+  session_.downloadFolder = GetInitialDownloadFolder().value_or("");
+  if (!session_.downloadFolder.empty()) {
+    logging::configure(session_.downloadFolder + kSeparator + logFileName(extraUrl, session_.runTimestamp));
   } else {
     LOG(INFO) << " Download folder cannot be created";
   }
 
-  subPrograms.setNames({});
-  if (Downloader_id == 277 || Downloader_id == 278) {
-    subPrograms.setNames({kSubProgramFolders[0], kSubProgramFolders[1]});
+  session_.subPrograms.setNames({});
+  if (isSubProgramBuild(session_.Downloader_id)) {
+    session_.subPrograms.setNames({kSubProgramFolders[0], kSubProgramFolders[1]});
     if (services_.workflow) services_.workflow->startSubProgramQuery(*this);
   }
   if (services_.workflow) services_.workflow->startBackgroundQueries(*this);
@@ -98,8 +102,8 @@ void InstallUIMainWnd::InitWindow() {
 
   logStartFacts();
   if (services_.setReportContext) {
-    services_.setReportContext(Site_id, configureLabel("Software_name"), extraUrl,
-                               Downloader_id == 277 || Downloader_id == 278);
+    services_.setReportContext(session_.Site_id, configureLabel("Software_name"), extraUrl,
+                               isSubProgramBuild(session_.Downloader_id));
   }
   sendEvent("CrashRate", "Start");
   reportFirstRun();
@@ -125,13 +129,13 @@ void InstallUIMainWnd::findControls() {
 
 void InstallUIMainWnd::readConfigureLabels() {
   useDownloadHostSetting();
-  Downloader_id = parseLabelInt(configureLabel("Downloader_id"));
-  Site_id = parseLabelInt(configureLabel("Site_id"));
-  Language_id = parseLabelInt(configureLabel("Language_id"));
-  Gif_duration = parseLabelInt(configureLabel("Gif_duration"));
-  NeedStart_flag = parseLabelInt(configureLabel("NeedStart_flag"));
-  admin_flag = parseLabelInt(configureLabel("admin_flag"));
-  productFolderName = configureLabel("Software_name");
+  session_.Downloader_id = parseLabelInt(configureLabel("Downloader_id"));
+  session_.Site_id = parseLabelInt(configureLabel("Site_id"));
+  session_.Language_id = parseLabelInt(configureLabel("Language_id"));
+  session_.Gif_duration = parseLabelInt(configureLabel("Gif_duration"));
+  session_.NeedStart_flag = parseLabelInt(configureLabel("NeedStart_flag"));
+  session_.admin_flag = parseLabelInt(configureLabel("admin_flag"));
+  session_.productFolderName = configureLabel("Software_name");
 }
 
 // The packed configure.xml names the download host the program was built with; the setting
@@ -154,8 +158,8 @@ void InstallUIMainWnd::logStartFacts() {
   int height = 0;
   const double scale = FuntionImpl::screenResolution(width, height);
   LOG(INFO) << " Screen: " << width << "*" << height << ", " << scale;
-  LOG(INFO) << " Request For Product Config -- " << "[Downloader Id]: " << Downloader_id
-            << " [Site Id]: " << Site_id << " [Language Id]: " << Language_id;
+  LOG(INFO) << " Request For Product Config -- " << "[Downloader Id]: " << session_.Downloader_id
+            << " [Site Id]: " << session_.Site_id << " [Language Id]: " << session_.Language_id;
 }
 
 void InstallUIMainWnd::reportFirstRun() {
@@ -199,10 +203,10 @@ void InstallUIMainWnd::onLicenceLink() {
 
 void InstallUIMainWnd::onFailAdviceLink() {
   sendEvent("Download", "8-2.ClickInstallLink", firstOrRetry());
-  std::string url = currentUrl();
-  if (url.empty() && configure) {
-    const int type = configure->Downloader_type;
-    for (const std::string& candidate : configure->directUrlList) {
+  std::string url = session_.currentUrl();
+  if (url.empty() && session_.configure) {
+    const int type = session_.configure->Downloader_type;
+    for (const std::string& candidate : session_.configure->directUrlList) {
       const bool cdn = isCdnUrl(candidate);
       if (((type == 1 || type == 3) && !cdn) || (type == 2 && cdn)) {
         url = candidate;
@@ -212,7 +216,7 @@ void InstallUIMainWnd::onFailAdviceLink() {
   }
   if (url.empty()) return;
   const std::string fileName = ownFileName();
-  if (spTrackEnabled && fileName.find('_') != std::string::npos) url += "?package=" + fileName;
+  if (session_.spTrackEnabled && fileName.find('_') != std::string::npos) url += "?package=" + fileName;
   LOG(INFO) << " Open Advice Url: " << url;
   platform::shellOpen(url);
 }
@@ -274,8 +278,8 @@ void InstallUIMainWnd::onInstallClick() {
   sendEvent("Download", "2.DownStart");
   auto* improvement = find<skinkit::Option>("agree_improvement_checkbox");
   sendEvent("Other", "ImprovementPlan", improvement && improvement->isSelected() ? "Enable" : "Disabled");
-  sendEvent("Other", "SetLanguage", languageInfo(languageIndex).installName);
-  if (configureLabel("install_file_path_edit") != defaultInstallPath) sendEvent("Other", "SetPath");
+  sendEvent("Other", "SetLanguage", languageInfo(session_.languageIndex).installName);
+  if (configureLabel("install_file_path_edit") != session_.defaultInstallPath) sendEvent("Other", "SetPath");
   if (services_.workflow) services_.workflow->StartInstallation(*this);
 }
 
@@ -287,7 +291,7 @@ void InstallUIMainWnd::onStartApp() {
   if (shown("text_fail_retry") && shown("text_fail_advice") && shown("img_warning")) {
     LOG(INFO) << " User click try again button to retry";
     sendEvent("Download", "8-1.ClickTryAgain", firstOrRetry());
-    isRetry = true;
+    session_.isRetry = true;
     if (auto* progress = find<skinkit::Progress>("install_progress")) progress->setValue(0);
     if (services_.workflow) {
       services_.workflow->startSubProgramQuery(*this);
@@ -296,7 +300,7 @@ void InstallUIMainWnd::onStartApp() {
     return;
   }
   if (!services_.workflow) return;
-  if (configure && isInstallerMode(configure->Extra_download_url)) {
+  if (session_.configure && isInstallerMode(session_.configure->Extra_download_url)) {
     services_.workflow->LaunchProduct(*this);
   } else {
     services_.workflow->RevealDownloadedFile(*this);
@@ -304,7 +308,7 @@ void InstallUIMainWnd::onStartApp() {
 }
 
 void InstallUIMainWnd::onBrowse() {
-  std::optional<std::string> chosen = pickFolder(GetLanguageText("install_page", "install_path_text", languageIndex));
+  std::optional<std::string> chosen = pickFolder(GetLanguageText("install_page", "install_path_text", session_.languageIndex));
   if (!chosen || chosen->empty()) return;
   showFreeSpace(*chosen);
   const std::string path = withMakerFolder(*chosen);
@@ -356,7 +360,7 @@ std::intptr_t InstallUIMainWnd::HandleCustomMessage(std::uint32_t message, std::
 
 void InstallUIMainWnd::OnItemSelect(skinkit::Notification& msg) {
   if (!msg.sender || msg.sender->name() != "language_combox" || msg.index < 0) return;
-  languageIndex = msg.index;
+  session_.languageIndex = msg.index;
   ApplyLanguage();
 }
 
@@ -391,8 +395,8 @@ void InstallUIMainWnd::startAnimation() {
   if (!picture) return;
   SlideSettings settings;
   settings.frameCount = animationFrameCount;
-  settings.languageIndex = languageIndex;
-  settings.softwareId = configure ? configure->Software_id : 0;
+  settings.languageIndex = session_.languageIndex;
+  settings.softwareId = session_.configure ? session_.configure->Software_id : 0;
   settings.dots.assign(animationOptions.begin(), animationOptions.end());
   for (const char* name : {"minbtn", "closebtn"}) {
     skinkit::Control* button = findControl(name);
@@ -411,16 +415,6 @@ void InstallUIMainWnd::runOnWindowThread(std::function<void()> task) {
   } else {
     post(std::move(task));
   }
-}
-
-std::string InstallUIMainWnd::currentUrl() const {
-  std::lock_guard guard(urlLock_);
-  return currentUrl_;
-}
-
-void InstallUIMainWnd::setCurrentUrl(std::string url) {
-  std::lock_guard guard(urlLock_);
-  currentUrl_ = std::move(url);
 }
 
 }  // namespace window

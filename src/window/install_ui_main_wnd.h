@@ -1,33 +1,33 @@
-// InstallUIMainWnd: the installer's main window. It owns the product configuration record and
-// the data of a run (controls found by name, the members below, the run paths), reacts to the
-// user's clicks and to the window messages, applies the languages, shows the message boxes and
-// the carousel, and hands the real work to the install workflow.
+// InstallUIMainWnd: the installer's main window. It reacts to the user's clicks and to the
+// window messages, applies the languages, shows the message boxes and the carousel, and hands
+// the real work to the install workflow, whose session holds the state of the runs. It is the
+// only place that knows the skin's controls by name: the workflow reaches it as a RunWindow.
 //
 // Threads: every handler runs on the window thread. Workers (install thread, progress threads,
-// background queries) read the atomic members and reach the controls only through
-// runOnWindowThread(), which keeps their order; ShowMessageBox may be called from any thread
-// and returns when the box is closed.
+// background queries) use the session and reach the window only through runOnWindowThread(),
+// which keeps their order; ShowMessageBox may be called from any thread and returns when the
+// box is closed.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config/configure.h"
+#include "log/thread_check.h"
 #include "skinkit/window_impl_base.h"
 #include "telemetry/event_sink.h"
 #include "window/install_workflow.h"
 #include "window/language_texts.h"
 #include "window/message_box_wnd.h"
 #include "window/process_exit.h"
+#include "window/run_window.h"
 #include "window/slide_animator.h"
-#include "workflow/sub_program_lists.h"
 
 namespace skinkit {
 class Combo;
@@ -53,7 +53,7 @@ struct MainWindowServices {
   std::string className;
 };
 
-class InstallUIMainWnd : public skinkit::WindowImplBase {
+class InstallUIMainWnd : public skinkit::WindowImplBase, public RunWindow {
  public:
   InstallUIMainWnd(skinkit::Application& app, MainWindowServices services);
   ~InstallUIMainWnd() override;
@@ -103,36 +103,34 @@ class InstallUIMainWnd : public skinkit::WindowImplBase {
   void collapse() { resizeClient(kWindowWidth, kCollapsedHeight); }
   void expand() { resizeClient(kWindowWidth, kExpandedHeight); }
 
-  // Runs `task` on the window thread: now when called there, else posted (in call order).
-  void runOnWindowThread(std::function<void()> task);
-  bool onWindowThread() const { return std::this_thread::get_id() == windowThread_; }
+  void runOnWindowThread(std::function<void()> task) override;
+  bool onWindowThread() const { return windowThread_.onOwnThread(); }
 
   // The free space of `folder` into freeSpaceGb and space_free's text.
   void showFreeSpace(const std::string& folder);
 
-  std::string currentUrl() const;
-  void setCurrentUrl(std::string url);
-
   // Called with each box once it is up (tests answer it).
   void setMessageBoxHookForTesting(std::function<void(MessageBoxWnd&)> hook) { boxHook_ = std::move(hook); }
 
-  // --- members of a run (the workflow reads and writes them)
-  std::unique_ptr<CConfigure> configure;
-  int Downloader_id = 0;
-  int Site_id = 0;
-  int Language_id = 0;
-  int Gif_duration = 0;
-  int NeedStart_flag = 0;
-  int admin_flag = 0;
-  std::atomic<int> languageIndex{0};
+  // --- the run window: what the workflow and its threads do to this window
+  void showMessageBox(int kind) override { ShowMessageBox(kind); }
+  std::optional<std::string> installDir() const override { return GetInstallDir(); }
+  void showRunningPage() override;
+  void prepareRunningPage() override;
+  void startRunningPageCarousel() override;
+  void showProgress(double value) override;
+  void setShortcutHintText() override;
+  void enableCloseButton() override;
+  void showFailurePage() override;
+  void showFinishButtons(int needStartFlag) override;
+  void endRun() override;
+  std::optional<std::string> configureLabelText(std::string_view name) const override { return controlText(name); }
+
+  // The state of the runs, owned by the workflow (by the window itself when it has none).
+  InstallSession& session() const { return session_; }
+
+  // --- the window's own state
   std::atomic<int> closeRequestKind{MSG_CANCEL};
-  std::atomic<bool> installStarted{false};
-  std::atomic<bool> isRetry{false};
-  std::atomic<bool> spTrackEnabled{true};
-  std::string downloadFolder;
-  std::string productFolderName;
-  std::string defaultInstallPath;
-  std::string runTimestamp;
   std::string progressFormat, spaceNeedFormat, spaceFreeFormat;
   double freeSpaceGb = 0;
   int animationFrameCount = 0;
@@ -141,10 +139,6 @@ class InstallUIMainWnd : public skinkit::WindowImplBase {
   int animationIndex = 1;
   bool settingsPanelOpen = false;
   bool licencePanelOpen = false;
-  SubProgramLists subPrograms;
-  std::atomic<int> subProgramIndex{0};
-  std::atomic<int> verifyPhaseDone{0};
-  std::atomic<int> installPhaseDone{0};
 
  private:
   void findControls();
@@ -161,16 +155,16 @@ class InstallUIMainWnd : public skinkit::WindowImplBase {
   void onCloseRequest();
   void sendEvent(const std::string& category, const std::string& action, const std::string& label = {},
                  bool synchronous = false);
-  std::string firstOrRetry() const { return isRetry ? "Retry" : "First"; }
+  std::string firstOrRetry() const { return session_.isRetry ? "Retry" : "First"; }
   void showBoxHere(int kind);
 
   MainWindowServices services_;
-  std::thread::id windowThread_;
+  ThreadCheck windowThread_;
   std::shared_ptr<LanguageTexts> languageTexts_;
   std::unique_ptr<SlideAnimator> animator_;
   std::function<void(MessageBoxWnd&)> boxHook_;
-  mutable std::mutex urlLock_;
-  std::string currentUrl_;
+  std::unique_ptr<InstallSession> ownSession_;
+  InstallSession& session_;
   std::chrono::steady_clock::time_point initStart_;
 };
 

@@ -9,7 +9,7 @@
 #include "skinkit/controls/combo.h"
 #include "window/format_text.h"
 #include "window/install_ui_main_wnd.h"
-#include "window/language_table.h"
+#include "tables/language_table.h"
 #include "window/run_paths.h"
 #include "window/window_messages.h"
 
@@ -40,18 +40,18 @@ void InstallUIMainWnd::SelectLanguageInCombo(int wanted) {
     if (i == wanted) wantedVisible = visible;
   }
   const int choice = wantedVisible ? wanted : zeroVisible ? 0 : firstVisible >= 0 ? firstVisible : 0;
-  languageIndex = choice;
+  session_.languageIndex = choice;
   if (combo) combo->selectItem(choice, false, false);
 }
 
 void InstallUIMainWnd::ApplyLanguage() {
-  const int index = languageIndex;
+  const int index = session_.languageIndex;
   const LanguageInfo& language = languageInfo(index);
   if (skinkit::Control* licence = findControl(language.licenceControl)) {
     if (auto* text = findControl("license_text")) text->setText(licence->text());
     sendEvent("DownloaderInfo00", "LanguageSetting", std::string("ChangeLanguageTo") + language.installName);
     if (auto* layout = findControl("license_text_layout")) {
-      layout->setFixedHeight(licenceHeight(index, Site_id) + kLicenceExtraHeight);
+      layout->setFixedHeight(licenceHeight(index, session_.Site_id) + kLicenceExtraHeight);
     }
   }
 
@@ -127,7 +127,7 @@ void InstallUIMainWnd::ShowMessageBox(int kind) {
 void InstallUIMainWnd::showBoxHere(int kind) {
   LOG(INFO) << " ShowMsgBox: " << kind;
   MessageBoxServices boxServices{languageTexts_.get(), services_.events, services_.processExit};
-  auto* box = new MessageBoxWnd(application(), kind, languageIndex, this, boxServices);
+  auto* box = new MessageBoxWnd(application(), kind, session_.languageIndex, this, boxServices);
   if (!box->create(this, "MSGUIDemo", {0, 0, 452, 190})) {
     delete box;
     return;
@@ -157,11 +157,11 @@ std::optional<std::string> InstallUIMainWnd::GetInitialDownloadFolder() const {
 
 std::string InstallUIMainWnd::GetDownloadFileName() const {
   return window::GetDownloadFileName(configureLabel("Extra_download_url"),
-                                     configure ? configure->Software_version : std::string());
+                                     session_.configure ? session_.configure->Software_version : std::string());
 }
 
 std::optional<std::string> InstallUIMainWnd::GetInstallDir() const {
-  return window::GetInstallDir(configureLabel("install_file_path_edit"), productFolderName);
+  return window::GetInstallDir(configureLabel("install_file_path_edit"), session_.productFolderName);
 }
 
 }  // namespace window

@@ -1,8 +1,11 @@
 // The operations of the install workflow that the main window starts: the background queries
 // of its start, the pre-install checks with the install thread, the launch of the product,
 // the reveal of a downloaded package and the removal of a failed run's files. Implemented by
-// the workflow; tests give fakes. Window thread.
+// the workflow; tests give fakes. The workflow owns the session of the runs (its state and the
+// configuration record), which the window reads and writes. Window thread.
 #pragma once
+
+#include "session/install_session.h"
 
 namespace window {
 
@@ -25,6 +28,11 @@ class InstallWorkflow {
   virtual void clearAppData(InstallUIMainWnd& window) = 0;
   // The window is being destroyed: every thread that uses it must be done on return.
   virtual void windowClosing(InstallUIMainWnd&) {}
+
+  InstallSession& session() { return session_; }
+
+ private:
+  InstallSession session_;
 };
 
 }  // namespace window

@@ -3,7 +3,7 @@
 #include <tinyxml2.h>
 
 #include "log/log.h"
-#include "window/language_table.h"
+#include "tables/language_table.h"
 
 namespace window {
 namespace {

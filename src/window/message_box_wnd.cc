@@ -1,7 +1,7 @@
 #include "window/message_box_wnd.h"
 
 #include "log/log.h"
-#include "window/language_table.h"
+#include "tables/language_table.h"
 #include "window/window_messages.h"
 
 namespace window {

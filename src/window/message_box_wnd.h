@@ -11,7 +11,7 @@
 #include "skinkit/window_impl_base.h"
 #include "telemetry/event_sink.h"
 #include "window/language_texts.h"
-#include "window/message_kind.h"
+#include "tables/message_kind.h"
 #include "window/process_exit.h"
 
 namespace window {

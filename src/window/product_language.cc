@@ -2,7 +2,7 @@
 
 #include "platform/registry.h"
 #include "settings/settings.h"
-#include "window/language_table.h"
+#include "tables/language_table.h"
 
 namespace window {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "skinkit/font_table.h"
 #include "skinkit/text_style.h"
-#include "window/language_table.h"
+#include "tables/language_table.h"
 
 namespace window {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "download/download_timings.h"
 #include "platform/network_state.h"
-#include "recording_event_sink.h"
+#include "support/recording_event_sink.h"
 #include "stage/stage.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"

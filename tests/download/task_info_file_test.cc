@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/log_capture.h"
@@ -218,6 +219,17 @@ TEST_F(TaskInfoFile, AMissingFileIsGeneratedWithoutComplaint) {
   EXPECT_FALSE(tasks.taskInfoExists());
   EXPECT_EQ(tasks.loadDownloadTask("Download"), EC_SUCCESS);
   EXPECT_THAT(log.messages(), Not(Contains(" taskinfo file error")));
+}
+
+TEST_F(TaskInfoFile, AFailedSaveIsLoggedOnceAndTheDownloadGoesOn) {
+  const std::string where = path("gone/out.bin.xml");
+  CDownloadTaskManager tasks(url("f"), path("out.bin"), where, events_, nullptr, timings_);
+  ASSERT_EQ(tasks.generateDownloadTask(""), EC_SUCCESS);
+  LogCapture log;
+  EXPECT_EQ(tasks.writeTaskInfo(), 1);
+  EXPECT_EQ(tasks.writeTaskInfo(), 1);
+  const std::vector<std::string> lines = log.messages();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), " Task info not saved: " + where), 1);
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_F(TaskManager, ReportsTheCdnCacheStatus) {
   CDownloadTaskManager tasks = manager(url("cdn.bin"));
   CURLcode code = CURLE_OK;
   EXPECT_EQ(tasks.getContentLength(code), 10);
-  EXPECT_THAT(events_.events(), ElementsAre(RecordedEvent{"Download", "3.CDNStatus", "FRA/ HIT"}));
+  EXPECT_THAT(events_.recorded(), ElementsAre(RecordedEvent{"Download", "3.CDNStatus", "FRA/ HIT"}));
   EXPECT_THAT(log.messages(), Contains(" Cdn result:  HIT, FRA"));
   stage_.addPatternFile("plain.bin", 10);
   CDownloadTaskManager plain = manager(url("plain.bin"));

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "tests/e2e/installer_session.h"
-#include "window/message_kind.h"
+#include "tables/message_kind.h"
 
 namespace {
 

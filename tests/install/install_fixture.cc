@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "stage/catalog.h"
+#include "tables/build_numbers.h"
 #include "window/message_box_wnd.h"
 
 namespace install_test {
@@ -29,7 +30,7 @@ InstallTest::InstallTest() {
       .set("WAYLOFT_DEMO_SETUP_SECONDS", "1")
       .set("LC_ALL", "en_US.UTF-8");
   std::filesystem::create_directories(temp_ / "tmp");
-  app_.addZipResource(138, wayloft_skin_zip());
+  app_.addZipResource(kSkinResourceId, wayloft_skin_zip());
 }
 
 InstallTest::~InstallTest() {

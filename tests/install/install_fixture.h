@@ -15,12 +15,12 @@
 
 #include "install/real_install_workflow.h"
 #include "platform/network_state.h"
-#include "workflow/recording_event_sink.h"
 #include "skinkit/application.h"
 #include "skinkit/container.h"
 #include "skinkit/controls/progress.h"
 #include "skinkit/headless_driver.h"
 #include "stage/stage.h"
+#include "support/recording_event_sink.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "wayloft_skin_zip.h"

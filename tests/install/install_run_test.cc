@@ -6,7 +6,7 @@
 
 #include "install_fixture.h"
 #include "support/log_capture.h"
-#include "window/message_kind.h"
+#include "tables/message_kind.h"
 
 namespace install_test {
 namespace {
@@ -329,7 +329,7 @@ TEST_F(InstallTest, SixtyFourBitLinkThatIsMissing) {
                                  "Download/64PC32Link/") != all.end();
     EXPECT_EQ(event, c.switched);
     EXPECT_EQ(logHas(lines, " UrlUsed change to: " + stageUrl(kSetupName)), c.switched);
-    EXPECT_EQ(wnd_->currentUrl(), c.switched ? stageUrl(kSetupName) : stageUrl("gone_64.exe"));
+    EXPECT_EQ(wnd_->session().currentUrl(), c.switched ? stageUrl(kSetupName) : stageUrl("gone_64.exe"));
     EXPECT_EQ(std::filesystem::exists(installDir() / "Wayloft.exe"), c.switched);
     std::filesystem::remove_all(installDir());
   }

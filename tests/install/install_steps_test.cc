@@ -15,7 +15,7 @@
 #include "install_fixture.h"
 #include "platform/registry.h"
 #include "support/log_capture.h"
-#include "window/message_kind.h"
+#include "tables/message_kind.h"
 
 namespace install_test {
 namespace {
@@ -86,8 +86,8 @@ class RunStepsTest : public InstallTest {
     control_ = std::make_shared<install::RunControl>();
     install::InstallServices services = services_;
     services.events = &events_;
-    return std::make_shared<install::InstallRun>(*wnd_, services, control_, install::LabelSnapshot::fromWindow(*wnd_),
-                                                 std::nullopt);
+    return std::make_shared<install::InstallRun>(wnd_->session(), *wnd_, services, control_,
+                                                 install::LabelSnapshot::fromWindow(*wnd_), std::nullopt);
   }
   // Runs `step` on a worker and pumps the window's loop until it returns.
   void onWorker(const std::function<void()>& step) {
@@ -111,7 +111,7 @@ TEST_F(RunStepsTest, CdnThatNeedsTooManyRequestsGivesWayToAnotherUrl) {
   stage_.setFaults("/dl.wayloft_64.exe", wrongTotal);
   stage_.addFile(kSetupName, readBytes(WAYLOFT_DEMO_SETUP));
   open();
-  CConfigure& configure = *wnd_->configure;
+  CConfigure& configure = *wnd_->session().configure;
   configure.Software_name = "Wayloft";
   const std::string cdn = stage_.baseUrl("http") + "/dl.wayloft_64.exe";
   const std::string server = stageUrl(kSetupName);
@@ -156,7 +156,7 @@ TEST_F(RunStepsTest, CdnThatNeedsTooManyRequestsGivesWayToAnotherUrl) {
       const auto switched = std::find(events.begin(), events.end(), "Download/3.Downloading.../First");
       ASSERT_NE(switched, events.end());
       EXPECT_EQ(*(switched + 1), "Download/IsToolKit/2");
-      EXPECT_EQ(wnd_->currentUrl(), server);
+      EXPECT_EQ(wnd_->session().currentUrl(), server);
       EXPECT_EQ(readBytes(path), readBytes(WAYLOFT_DEMO_SETUP));
     }
   }

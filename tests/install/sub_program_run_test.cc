@@ -8,13 +8,14 @@
 #include "platform/trust/appended_signature.h"
 #include "skin_of_build.h"
 #include "support/log_capture.h"
+#include "tables/build_numbers.h"
 
 namespace install_test {
 namespace {
 
 using ::testing::Contains;
 
-constexpr int kSubProgramBuild = 277;
+constexpr int kSubProgramBuild = kSubProgramBuildA;
 // Slow enough that the bar is seen inside each download's band.
 constexpr std::uint64_t kBytesPerSecond = 1536 * 1024;
 
@@ -40,7 +41,7 @@ std::string tamperedCopy(const std::string& setup) {
 class SubProgramRun : public InstallTest {
  protected:
   SubProgramRun() : skin_(skinOfBuild(wayloft_skin_zip(), kSubProgramBuild, temp_ / "skin")) {
-    app_.addZipResource(138, skin_);
+    app_.addZipResource(kSkinResourceId, skin_);
   }
   std::vector<unsigned char> skin_;
 };
@@ -90,7 +91,7 @@ TEST_F(SubProgramRun, DownloadsBothVerifiesThemAndRunsOnlyTheSignedOne) {
     EXPECT_THAT(lines, Contains(" SubProgram Info: 1/2, 0/3"));
     EXPECT_THAT(lines, ::testing::Not(Contains(::testing::HasSubstr(" SubProgram Download Fail: "))));
     EXPECT_THAT(lines, Contains(" SubProgram 1 not installed: its signature did not hold"));
-    EXPECT_EQ(readBytes(std::filesystem::path(wnd_->downloadFolder) / tansyName), c.tansy);
+    EXPECT_EQ(readBytes(std::filesystem::path(wnd_->session().downloadFolder) / tansyName), c.tansy);
 
     // The product and the signed sub-program are installed; the other one never ran.
     EXPECT_TRUE(std::filesystem::exists(installDir() / "Wayloft.exe"));

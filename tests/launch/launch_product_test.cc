@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <set>
 
-#include "fake_product.h"
+#include "support/fake_product.h"
 #include "launch/alient_wnd.h"
 #include "launch/launch_product.h"
 #include "platform/shell.h"
 #include "skinkit/backend/headless_backend.h"
-#include "recording_event_sink.h"
+#include "support/recording_event_sink.h"
 #include "support/log_capture.h"
 #include "window_fixture.h"
 
@@ -28,10 +28,10 @@ class LaunchProductTest : public window_test::WindowTest {
  protected:
   void SetUp() override {
     open();
-    wnd->configure->loadState = CConfigure::kLoaded;
-    wnd->configure->Process_name = "Wayloft.exe";
-    wnd->configure->Software_name = "Wayloft";
-    wnd->admin_flag = 1;
+    wnd->session().configure->loadState = CConfigure::kLoaded;
+    wnd->session().configure->Process_name = "Wayloft.exe";
+    wnd->session().configure->Software_name = "Wayloft";
+    wnd->session().admin_flag = 1;
     wnd->findControl("install_file_path_edit")->setText((temp / "Programs").string());
     installDir = wnd->GetInstallDir().value_or("");
     app.setPlainMessageAnswerForTesting([this](const std::string& text) { boxes.push_back(text); });
@@ -41,7 +41,7 @@ class LaunchProductTest : public window_test::WindowTest {
 
   fs::path writeProduct() { return writeFakeProduct(fs::path(installDir) / "bin"); }
 
-  std::string hintText() const { return wnd->GetLanguageText("message_page", kHintText, wnd->languageIndex); }
+  std::string hintText() const { return wnd->GetLanguageText("message_page", kHintText, wnd->session().languageIndex); }
 
   std::string installDir;
   RecordingEventSink launchEvents;
@@ -49,7 +49,7 @@ class LaunchProductTest : public window_test::WindowTest {
 };
 
 TEST_F(LaunchProductTest, DirectStartReportsAtOnceAndQuits) {
-  wnd->Gif_duration = 0;
+  wnd->session().Gif_duration = 0;
   const fs::path program = writeProduct();
   launch::LaunchProduct(*wnd, launchEvents, exits);
 
@@ -75,8 +75,8 @@ TEST_F(LaunchProductTest, MissingProductShowsTheHintAndStillQuits) {
     RecordingEventSink events;
     boxes.clear();
     exits.quits = 0;
-    wnd->Gif_duration = 0;
-    wnd->admin_flag = c.adminFlag;
+    wnd->session().Gif_duration = 0;
+    wnd->session().admin_flag = c.adminFlag;
     launch::LaunchProduct(*wnd, events, exits);
 
     const auto lines = log.messages();
@@ -92,12 +92,12 @@ TEST_F(LaunchProductTest, MissingProductShowsTheHintAndStillQuits) {
 }
 
 TEST_F(LaunchProductTest, NetFrameNoticeMeansDirectStart) {
-  wnd->Gif_duration = 3;
+  wnd->session().Gif_duration = 3;
   const fs::path program = writeProduct();
   testing_support::writeFile(fs::path(installDir) / "NetFrameCheck.db", "[Settings]\nNetFrameworkVersion=4.8\n");
   launch::LaunchProduct(*wnd, launchEvents, exits);
 
-  EXPECT_EQ(wnd->Gif_duration, 0);
+  EXPECT_EQ(wnd->session().Gif_duration, 0);
   EXPECT_TRUE(waitForFile(program.parent_path() / "started"));
   const auto events = launchEvents.events();
   ASSERT_EQ(events.size(), 4u);
@@ -124,7 +124,7 @@ TEST_F(LaunchProductTest, HintWindowStartsTheProductHoldsAndEndsTheProcess) {
     boxes.clear();
     exits.exits.clear();
     wnd->show();
-    wnd->Gif_duration = 1;
+    wnd->session().Gif_duration = 1;
     const fs::path program = c.productPresent ? writeProduct() : fs::path(installDir) / "bin/Wayloft.exe";
     if (!c.productPresent) fs::remove(program);
     fs::remove(program.parent_path() / "started");
@@ -183,9 +183,9 @@ TEST_F(LaunchProductTest, RevealShowsTheDownloadedFile) {
     revealed.push_back(path);
     return true;
   });
-  wnd->downloadFolder = (temp / "desktop/wayloft_wayloft_64").string();
+  wnd->session().downloadFolder = (temp / "desktop/wayloft_wayloft_64").string();
   launch::RevealDownloadedFile(*wnd);
-  EXPECT_EQ(revealed, std::vector<std::string>{wnd->downloadFolder + "/" + wnd->GetDownloadFileName()});
+  EXPECT_EQ(revealed, std::vector<std::string>{wnd->session().downloadFolder + "/" + wnd->GetDownloadFileName()});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "log/early_lines.h"
 #include "log/log.h"
 #include "log/run_timestamp.h"
+#include "log/thread_check.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
@@ -142,6 +143,17 @@ TEST(RunTimestamp, SeventeenDigitsOfLocalTime) {
 TEST(RunTimestamp, RunsASecondApartGetDifferentStamps) {
   const auto first = std::chrono::system_clock::now();
   EXPECT_NE(logging::formatRunTimestamp(first), logging::formatRunTimestamp(first + std::chrono::seconds(1)));
+}
+
+TEST(ThreadCheck, PassesOnItsThreadAndAbortsOnAnother) {
+  const ThreadCheck check;
+  check.check("here");
+  EXPECT_TRUE(check.onOwnThread());
+#ifndef NDEBUG
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(std::thread([&] { check.check("RunWindow::showProgress"); }).join(),
+               "RunWindow::showProgress called off its thread");
+#endif
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "skinkit/accessible.h"
 #include "skinkit/container.h"
-#include "window/message_kind.h"
+#include "tables/message_kind.h"
 #include "window_fixture.h"
 
 namespace window_test {
@@ -132,10 +132,10 @@ TEST_F(AccessibilityTest, KeyboardAloneOpensTheSettingsAndStartsTheInstall) {
   EXPECT_TRUE(w.settingsPanelOpen);
   driver->pressKey(Key::Tab);  // the language list
   ASSERT_EQ(w.inputRouter().focused(), w.findControl("language_combox"));
-  const int before = w.languageIndex;
+  const int before = w.session().languageIndex;
   driver->pressKey(Key::Down);
   driver->settle();
-  EXPECT_NE(w.languageIndex, before);
+  EXPECT_NE(w.session().languageIndex, before);
   for (int i = 0; i < 4; ++i) driver->pressKey(Key::BackTab);  // back to Install
   ASSERT_EQ(w.inputRouter().focused(), w.findControl("install_btn"));
   driver->pressKey(Key::Return);

@@ -5,7 +5,7 @@
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "wayloft_skin_zip.h"
-#include "window/language_table.h"
+#include "tables/language_table.h"
 #include "window/language_texts.h"
 #include "window/product_language.h"
 

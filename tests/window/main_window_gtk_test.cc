@@ -12,6 +12,7 @@
 #include "skinkit/backend/gtk_backend.h"
 #include "skinkit/container.h"
 #include "support/xvfb_display.h"
+#include "tables/build_numbers.h"
 #include "window_fixture.h"
 
 namespace window_test {
@@ -113,7 +114,7 @@ TEST_F(MainWindowOnGtk, MainPathsOnARealDisplay) {
   g_log_set_writer_func(&countWarnings, nullptr, nullptr);
   app = std::make_unique<skinkit::Application>(skinkit::Backend::Gtk);
   ASSERT_EQ(app->backend(), skinkit::Backend::Gtk);
-  app->addZipResource(138, wayloft_skin_zip());
+  app->addZipResource(kSkinResourceId, wayloft_skin_zip());
   window::MainWindowServices services;
   services.events = &events;
   services.workflow = &workflow;
@@ -177,7 +178,7 @@ TEST_F(MainWindowOnGtk, MainPathsOnARealDisplay) {
   ASSERT_NE(german, nullptr) << "the drop-down did not open";
   gtk_menu_shell_activate_item(dropDown, german, TRUE);
   driver.settle();
-  EXPECT_EQ(wnd->languageIndex, 4);
+  EXPECT_EQ(wnd->session().languageIndex, 4);
   EXPECT_EQ(wnd->findControl("install_btn")->text(), wnd->GetLanguageText("install_page", "install_btn", 4));
   EXPECT_TRUE(events.has("DownloaderInfo00/LanguageSetting/ChangeLanguageToGerman"));
   ASSERT_TRUE(driver.click("install_setting"));

@@ -3,7 +3,7 @@
 #include "platform/shell.h"
 #include "skinkit/container.h"
 #include "skinkit/controls/option.h"
-#include "window/language_table.h"
+#include "tables/language_table.h"
 #include "window/window_messages.h"
 #include "window_fixture.h"
 
@@ -29,7 +29,7 @@ TEST_F(WindowTest, StartsCollapsedInTheDetectedLanguage) {
   // The language switch hid the links and its message shows them again.
   EXPECT_TRUE(shown("license_link"));
   EXPECT_TRUE(shown("install_setting"));
-  EXPECT_EQ(w.findControl("install_file_path_edit")->text(), w.defaultInstallPath);
+  EXPECT_EQ(w.findControl("install_file_path_edit")->text(), w.session().defaultInstallPath);
 }
 
 // The download host setting is read at run time: the packed configure.xml's URLs follow it.
@@ -130,17 +130,17 @@ TEST_F(WindowTest, EscapeDoesNothingAndAltF4Quits) {
 TEST_F(WindowTest, TryAgainAndFinish) {
   window::InstallUIMainWnd& w = open();
   w.find<skinkit::TabLayout>("page_layout")->selectItem(1);
-  w.configure->Extra_download_url = "https://h/wayloft.exe";
+  w.session().configure->Extra_download_url = "https://h/wayloft.exe";
   driver->click("start_app");
   EXPECT_EQ(workflow.calls.back(), "launch");
-  w.configure->Extra_download_url = "https://h/wayloft.apk";
+  w.session().configure->Extra_download_url = "https://h/wayloft.apk";
   driver->click("start_app");
   EXPECT_EQ(workflow.calls.back(), "reveal");
 
   for (const char* name : {"text_fail_retry", "text_fail_advice", "img_warning"}) w.findControl(name)->setVisible(true);
   driver->click("start_app");
   EXPECT_TRUE(events.has("Download/8-1.ClickTryAgain/First"));
-  EXPECT_TRUE(w.isRetry);
+  EXPECT_TRUE(w.session().isRetry);
   driver->click("start_app");
   EXPECT_TRUE(events.has("Download/8-1.ClickTryAgain/Retry"));
   EXPECT_EQ(std::vector<std::string>(workflow.calls.end() - 2, workflow.calls.end()),
@@ -154,8 +154,8 @@ TEST_F(WindowTest, ManualDownloadLinkChoosesByDownloaderType) {
     opened.push_back(url);
     return true;
   });
-  w.spTrackEnabled = false;
-  w.configure->directUrlList = {"https://cdn.corvane.com/a.exe", "https://www.corvane.com/b.exe"};
+  w.session().spTrackEnabled = false;
+  w.session().configure->directUrlList = {"https://cdn.corvane.com/a.exe", "https://www.corvane.com/b.exe"};
   struct Case {
     int type;
     std::string url;
@@ -168,16 +168,16 @@ TEST_F(WindowTest, ManualDownloadLinkChoosesByDownloaderType) {
   driver->settle();
   for (const Case& c : cases) {
     opened.clear();
-    w.configure->Downloader_type = c.type;
+    w.session().configure->Downloader_type = c.type;
     ASSERT_TRUE(driver->clickLink("text_fail_advice"));
     EXPECT_EQ(opened, c.url.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.url}) << c.type;
   }
-  w.configure->directUrlList = {"https://www.corvane.com/b.exe"};
-  w.configure->Downloader_type = 2;
+  w.session().configure->directUrlList = {"https://www.corvane.com/b.exe"};
+  w.session().configure->Downloader_type = 2;
   opened.clear();
   driver->clickLink("text_fail_advice");
   EXPECT_TRUE(opened.empty());
-  w.setCurrentUrl("https://dl.corvane.com/now.exe");
+  w.session().setCurrentUrl("https://dl.corvane.com/now.exe");
   driver->clickLink("text_fail_advice");
   EXPECT_EQ(opened, std::vector<std::string>{"https://dl.corvane.com/now.exe"});
   EXPECT_TRUE(events.has("Download/8-2.ClickInstallLink/First"));
@@ -197,7 +197,7 @@ TEST_F(WindowTest, BrowseAppendsTheMakerFolder) {
     window::InstallUIMainWnd& w = open();
     driver->click("install_setting");
     ASSERT_TRUE(driver->click("browser_btn"));
-    EXPECT_EQ(w.findControl("install_file_path_edit")->text(), c.box.empty() ? w.defaultInstallPath : c.box);
+    EXPECT_EQ(w.findControl("install_file_path_edit")->text(), c.box.empty() ? w.session().defaultInstallPath : c.box);
     EXPECT_EQ(events.has("DownloaderInfo00/DownloadPath/"), c.answer.has_value());
     if (c.answer) {
       EXPECT_GT(w.freeSpaceGb, 0);
@@ -212,7 +212,7 @@ TEST_F(WindowTest, LanguagePickAppliesIt) {
   driver->click("install_setting");
   ASSERT_TRUE(driver->chooseItem("language_combox", 4));
   driver->settle();
-  EXPECT_EQ(w.languageIndex, 4);
+  EXPECT_EQ(w.session().languageIndex, 4);
   EXPECT_TRUE(events.has("DownloaderInfo00/LanguageSetting/ChangeLanguageToGerman"));
   EXPECT_EQ(w.findControl("install_btn")->text(), w.GetLanguageText("install_page", "install_btn", 4));
   EXPECT_EQ(w.findControl("license_text_layout")->fixedHeight(), 1485 + 170);
@@ -231,7 +231,7 @@ TEST_F(WindowTest, DetectionFollowsTheLocale) {
     events.events.clear();
     window::InstallUIMainWnd& w = open();
     EXPECT_TRUE(events.has("DownloaderInfo00/Country/" + c.region)) << c.locale;
-    EXPECT_EQ(w.languageIndex, c.index) << c.locale;
+    EXPECT_EQ(w.session().languageIndex, c.index) << c.locale;
     wnd.reset();
   }
 }
@@ -239,12 +239,12 @@ TEST_F(WindowTest, DetectionFollowsTheLocale) {
 TEST_F(WindowTest, ChineseLicenceHeightBySite) {
   env.set("LC_ALL", "zh_CN.UTF-8");
   window::InstallUIMainWnd& w = open();
-  const int site = w.Site_id;
+  const int site = w.session().Site_id;
   EXPECT_EQ(w.findControl("license_text_layout")->fixedHeight(), window::licenceHeight(2, site) + 170);
-  w.Site_id = 290;
+  w.session().Site_id = 290;
   w.ApplyLanguage();
   EXPECT_EQ(w.findControl("license_text_layout")->fixedHeight(), 1900 + 170);
-  w.Site_id = 336;
+  w.session().Site_id = 336;
   w.ApplyLanguage();
   EXPECT_EQ(w.findControl("license_text_layout")->fixedHeight(), 1095 + 170);
 }

@@ -111,7 +111,7 @@ TEST_F(MessageBoxTest, FailedRunBoxesClearTheFilesHoweverClosed) {
 TEST_F(MessageBoxTest, MissingKeyLeavesTheTextEmpty) {
   open();
   // Czech has every key; a key the table names but no file holds stays empty.
-  wnd->languageIndex = 19;
+  wnd->session().languageIndex = 19;
   const Seen seen = show(4, "btn_yes");
   EXPECT_EQ(seen.question, "");
   EXPECT_FALSE(seen.describe.empty());

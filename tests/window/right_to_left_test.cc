@@ -5,7 +5,7 @@
 
 #include "skinkit/container.h"
 #include "skinkit/controls/progress.h"
-#include "window/language_table.h"
+#include "tables/language_table.h"
 #include "window_fixture.h"
 
 namespace window_test {

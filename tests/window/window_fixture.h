@@ -14,6 +14,7 @@
 #include "skinkit/headless_driver.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
+#include "tables/build_numbers.h"
 #include "wayloft_skin_zip.h"
 #include "window/install_ui_main_wnd.h"
 
@@ -54,7 +55,7 @@ class WindowTest : public ::testing::Test {
         .set("WAYLOFT_REGISTRY_DIR", (temp / "registry").string())
         .set("LC_ALL", "en_US.UTF-8");
     std::filesystem::create_directories(temp / "tmp");
-    app.addZipResource(138, wayloft_skin_zip());
+    app.addZipResource(kSkinResourceId, wayloft_skin_zip());
   }
 
   window::InstallUIMainWnd& open() {
@@ -72,7 +73,7 @@ class WindowTest : public ::testing::Test {
 
   // As a pick in the language list does.
   void useLanguage(int index) {
-    wnd->languageIndex = index;
+    wnd->session().languageIndex = index;
     wnd->SelectLanguageInCombo(index);
     wnd->ApplyLanguage();
     driver->settle();

@@ -1,6 +1,6 @@
 // The installer's twenty languages as the skin sees them, by language index: the language
 // file, the licence control, the base height of the licence area and the font family of the
-// carousel captions. Pure data; any thread.
+// carousel captions, taken from the program's own table. Pure data; any thread.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include "skinkit/controls/label.h"
 #include "skinkit/controls/progress.h"
 #include "skinkit/text_style.h"
+#include "tables/message_kind.h"
 
 namespace skinreview {
 namespace {
@@ -80,20 +81,15 @@ const std::vector<MainSceneInfo>& mainScenes() {
 }
 
 const std::vector<MessageKind>& messageKinds() {
-  static const std::vector<MessageKind> kinds = {
-      {0, "ReplaceDesText", "ReplaceQueText", "ReplaceText", "CancelText", false},
-      {2, "CancelDesText", "CancelQueText", "YesText", "NoText", false},
-      {3, "AppExistDesText", "AppExistQueText", "OkButtonText", nullptr, false},
-      {4, "PathErrorDesText", "", "OkButtonText", nullptr, true},
-      {6, "InstallRunTimeOutDesText", "InstallRunTimeOutQueText", "ConfirmText", nullptr, true},
-      {7, "MD5FailDesText", "MD5FailQueText", "ConfirmText", nullptr, true},
-      {8, "UrlFailDexText", "UrlFailQueText", "ConfirmText", nullptr, true},
-      {9, "InternetFailDesText", "InternetFailQueText", "ConfirmText", nullptr, true},
-      {10, "InternetTimeoutDesText", "InternetTimeoutQueText", "ConfirmText", nullptr, true},
-      {11, "NoEnoughSpaceDesText", "", "OkButtonText", nullptr, true},
-      {12, "ClickShortcutToLaunchText", "", "ConfirmText", nullptr, true},
-      {13, "ProxyFailDesText", "", "ConfirmText", nullptr, true},
-  };
+  static const std::vector<MessageKind> kinds = [] {
+    std::vector<MessageKind> out;
+    for (int kind = 0; kind <= window::kLastMessageKind; ++kind) {
+      const window::MessageBoxTexts& t = window::messageBoxTexts(kind);
+      if (!t.describeKey) continue;
+      out.push_back({kind, t.describeKey, t.questionKey, t.yesKey, t.showNo ? t.noKey : nullptr, t.icon});
+    }
+    return out;
+  }();
   return kinds;
 }
 
@@ -166,11 +162,9 @@ std::unique_ptr<SkinWindow> makeMessageBox(Application& app, int kind, const Lan
   w->create(nullptr, "MSGUIDemo");
   for (const MessageKind& k : messageKinds()) {
     if (k.kind != kind) continue;
-    if (Control* icon = w->findControl("iconimage")) {
-      icon->setBkImage(k.exclamation ? "skin\\message_exclamation.png" : "skin\\message_help.png");
-    }
+    if (Control* icon = w->findControl("iconimage"); icon && k.icon) icon->setBkImage(k.icon);
     setText(*w, "msg_describe", texts.text("message_page", k.describeKey));
-    setText(*w, "msg_question", *k.questionKey ? texts.text("message_page", k.questionKey) : std::string());
+    setText(*w, "msg_question", k.questionKey ? texts.text("message_page", k.questionKey) : std::string());
     setText(*w, "btn_yes", texts.text("message_page", k.yesKey));
     if (k.noKey) setText(*w, "btn_no", texts.text("message_page", k.noKey));
     else setVisible(*w, "btn_no", false);

@@ -13,11 +13,12 @@
 #include "language_table.h"
 #include "language_texts.h"
 #include "skinkit/window_impl_base.h"
+#include "tables/build_numbers.h"
 
 namespace skinreview {
 
 // Resource id of the zipped skin, as the installer's windows name it.
-inline constexpr int kSkinResource = 138;
+inline constexpr int kSkinResource = kSkinResourceId;
 
 // A window of the skin that does nothing on its own.
 class SkinWindow : public skinkit::WindowImplBase {
@@ -40,13 +41,14 @@ struct MainSceneInfo {
 const std::vector<MainSceneInfo>& mainScenes();
 
 // The message-box kinds and what fills them.
+// The boxes with texts of their own, as the program's table gives them.
 struct MessageKind {
   int kind;
   const char* describeKey;
-  const char* questionKey;
+  const char* questionKey;  // nullptr: no question
   const char* yesKey;
   const char* noKey;  // nullptr: the second button is hidden
-  bool exclamation;
+  const char* icon;   // nullptr: the layout's own
 };
 const std::vector<MessageKind>& messageKinds();
 // The kind that uses MessageBox_down.xml with its own texts.

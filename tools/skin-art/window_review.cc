@@ -7,12 +7,9 @@
 
 #include "skinkit/container.h"
 #include "skinkit/controls/combo.h"
-#include "skinkit/controls/progress.h"
 #include "skinkit/headless_driver.h"
-#include "window/format_text.h"
+#include "tables/message_kind.h"
 #include "window/install_ui_main_wnd.h"
-#include "window/message_kind.h"
-#include "window/window_messages.h"
 
 namespace skinreview {
 namespace {
@@ -37,71 +34,34 @@ void setVisible(skinkit::Window& w, const char* name, bool visible) {
   if (skinkit::Control* c = w.findControl(name)) c->setVisible(visible);
 }
 
-void setText(skinkit::Window& w, const char* name, const std::string& text) {
-  if (skinkit::Control* c = w.findControl(name)) c->setText(text);
-}
-
-void selectPage(skinkit::Window& w, const char* name, int index) {
-  if (auto* tab = w.find<skinkit::TabLayout>(name)) tab->selectItem(index);
-}
-
-void showProgress(InstallUIMainWnd& w, double value) {
-  setText(w, "install_label", window::formatWithNumber(w.progressFormat, value));
-  if (auto* bar = w.find<skinkit::Progress>("install_progress")) bar->setValue(static_cast<int>(value));
-}
-
 // What the install workflow does to the window: the running page when Install is clicked,
-// the finish and failure areas at the end of a run.
+// the finish and failure areas at the end of a run, all through the window's RunWindow side.
 struct StandInWorkflow : window::InstallWorkflow {
   void startBackgroundQueries(InstallUIMainWnd&) override {}
   void startSubProgramQuery(InstallUIMainWnd&) override {}
   void StartInstallation(InstallUIMainWnd& w) override {
-    selectPage(w, "main_tablayout", 1);
-    selectPage(w, "page_layout", 1);
-    if (skinkit::Control* close = w.findControl("closebtn")) close->setEnabled(true);
-    w.collapse();
-    w.centerWindow();
-    setText(w, "install_label", window::formatWithNumber(w.progressFormat, 0));
-    for (const char* name : {"text_fail_retry", "text_fail_advice", "img_warning"}) setVisible(w, name, false);
-    setText(w, "start_app", w.GetLanguageText("install_page", "start_app", w.languageIndex));
-    w.installStarted = true;
-    if (skinkit::Control* background = w.findControl("backgroudlayout")) {
-      background->setBkImage("skin/backgroud_complete.png");
-    }
-    w.startAnimation();
+    w.showRunningPage();
+    w.prepareRunningPage();
+    w.session().installStarted = true;
+    w.startRunningPageCarousel();
   }
   void LaunchProduct(InstallUIMainWnd&) override {}
   void RevealDownloadedFile(InstallUIMainWnd&) override {}
   void clearAppData(InstallUIMainWnd&) override {}
 };
 
-// The end of every run that shows the window again.
-void endRun(InstallUIMainWnd& w) {
-  if (skinkit::Control* close = w.findControl("closebtn")) close->setEnabled(true);
-  w.killTimer(window::kAnimationTimer);
-  selectPage(w, "main_tablayout", 0);
-  w.closeRequestKind = window::MSG_FINISH;
-  w.postMessage(window::WM_INSTALL_ENDED);
-}
-
 void finishRun(InstallUIMainWnd& w, int needStart) {
-  setText(w, "text_startshortcut",
-          "{f 18}" + w.GetLanguageText("message_page", "ClickShortcutToLaunchText", w.languageIndex) + "{/f}");
-  showProgress(w, 100);
-  endRun(w);
-  setVisible(w, "start_app", needStart == 1);
-  setVisible(w, "text_startshortcut", needStart == 0);
+  w.setShortcutHintText();
+  w.showProgress(100);
+  w.enableCloseButton();
+  w.endRun();
+  w.showFinishButtons(needStart);
 }
 
 void failRun(InstallUIMainWnd& w) {
-  for (const char* name : {"text_fail_retry", "text_fail_advice", "img_warning"}) setVisible(w, name, true);
-  if (skinkit::Control* start = w.findControl("start_app")) {
-    start->setEnabled(true);
-    start->setText(w.GetLanguageText("install_page", "retry_btn", w.languageIndex));
-    start->setVisible(true);
-  }
-  setVisible(w, "text_startshortcut", false);
-  endRun(w);
+  w.enableCloseButton();
+  w.showFailurePage();
+  w.endRun();
 }
 
 // Drives the window as a user does, settling after each step (layout, repaint, posted
@@ -138,7 +98,7 @@ void switchLanguage(InstallUIMainWnd& w, User& user, int index) {
     user.choose("language_combox", index);
   } else {
     if (combo) combo->selectItem(index, false, false);
-    w.languageIndex = index;
+    w.session().languageIndex = index;
     w.ApplyLanguage();
     user.settle();
   }
@@ -211,7 +171,7 @@ int reviewMainWindow(skinkit::Application& app, int languageIndex, const Shot& p
   shootMessageBoxes(w, user, shot);
 
   user.click("install_btn");
-  showProgress(w, kReviewProgress);
+  w.showProgress(kReviewProgress);
   user.settle();
   shot(w, "running_1");
   for (std::size_t dot = 1; dot < w.animationOptions.size(); ++dot) {
@@ -220,8 +180,8 @@ int reviewMainWindow(skinkit::Application& app, int languageIndex, const Shot& p
   }
 
   for (int needStart : {1, 0}) {
-    w.NeedStart_flag = needStart;
-    finishRun(w, w.NeedStart_flag);
+    w.session().NeedStart_flag = needStart;
+    finishRun(w, w.session().NeedStart_flag);
     user.settle();
     shot(w, needStart == 1 ? "finished" : "shortcut_hint");
   }

@@ -10,15 +10,15 @@
 #include "skinkit/application.h"
 #include "skinkit/container.h"
 #include "skinkit/headless_driver.h"
+#include "tables/build_numbers.h"
 #include "wayloft_skin_zip.h"
 #include "window/install_ui_main_wnd.h"
 #include "window/message_box_wnd.h"
-#include "window/message_kind.h"
+#include "tables/message_kind.h"
 
 namespace ui_drive {
 namespace {
 
-constexpr int kSkinResourceId = 138;
 
 // Environment variables pointed elsewhere while the object lives.
 class RedirectedEnvironment {
@@ -96,7 +96,7 @@ struct SkinGeometry::Impl {
     enter(MainWindowState::Install);
     window::MessageBoxServices services{&main->languageTexts(), nullptr, nullptr};
     // The box deletes itself once closed.
-    auto* box = new window::MessageBoxWnd(*app, kind, main->languageIndex, main.get(), services);
+    auto* box = new window::MessageBoxWnd(*app, kind, main->session().languageIndex, main.get(), services);
     if (!box->create(main.get(), "MSGUIDemo", {0, 0, 452, 190})) {
       delete box;
       return;

@@ -1,0 +1,13 @@
+#include "steps/product_page.h"
+
+#include "config/configure.h"
+#include "config/configure_labels.h"
+#include "log/log.h"
+#include "platform/shell.h"
+
+bool OpenProductPage(const ConfigureLabels& labels, int languageIndex) {
+  const auto url = labels.labelText(productUrlLabelName(languageIndex));
+  if (!url || url->empty()) return false;
+  LOG(INFO) << " Open Url: " << *url;
+  return platform::shellOpen(*url);
+}

@@ -1,0 +1,12 @@
+// The build and resource numbers the program, its tools and the tests share. Constant data.
+#pragma once
+
+// The builds that install two add-on programs beside the product.
+inline constexpr int kSubProgramBuildA = 277;
+inline constexpr int kSubProgramBuildB = 278;
+inline constexpr bool isSubProgramBuild(int downloaderId) {
+  return downloaderId == kSubProgramBuildA || downloaderId == kSubProgramBuildB;
+}
+
+// The resource id the zipped skin is linked under.
+inline constexpr int kSkinResourceId = 138;

@@ -1,0 +1,36 @@
+#include "tables/message_kind.h"
+
+#include <iterator>
+
+
+namespace window {
+namespace {
+
+constexpr MessageBoxTexts kNone{nullptr, nullptr, nullptr, nullptr, true, nullptr};
+
+constexpr MessageBoxTexts kKinds[] = {
+    {"ReplaceDesText", "ReplaceQueText", "ReplaceText", "CancelText", true, kIconHelp},
+    // The finish box says what happened; its one button ends the installer.
+    {"FinshDesText", nullptr, "OkButtonText", nullptr, false, nullptr},
+    {"CancelDesText", "CancelQueText", "YesText", "NoText", true, kIconHelp},
+    {"AppExistDesText", "AppExistQueText", "OkButtonText", nullptr, false, kIconHelp},
+    {"PathErrorDesText", nullptr, "OkButtonText", nullptr, false, kIconExclamation},
+    kNone,
+    {"InstallRunTimeOutDesText", "InstallRunTimeOutQueText", "ConfirmText", nullptr, false, kIconExclamation},
+    {"MD5FailDesText", "MD5FailQueText", "ConfirmText", nullptr, false, kIconExclamation},
+    {"UrlFailDexText", "UrlFailQueText", "ConfirmText", nullptr, false, kIconExclamation},
+    {"InternetFailDesText", "InternetFailQueText", "ConfirmText", nullptr, false, kIconExclamation},
+    {"InternetTimeoutDesText", "InternetTimeoutQueText", "ConfirmText", nullptr, false, kIconExclamation},
+    {"NoEnoughSpaceDesText", nullptr, "OkButtonText", nullptr, false, kIconExclamation},
+    {"ClickShortcutToLaunchText", nullptr, "ConfirmText", nullptr, false, kIconExclamation},
+    {"ProxyFailDesText", nullptr, "ConfirmText", nullptr, false, kIconExclamation},
+};
+
+}  // namespace
+
+const MessageBoxTexts& messageBoxTexts(int kind) {
+  if (kind < 0 || kind >= static_cast<int>(std::size(kKinds))) return kNone;
+  return kKinds[kind];
+}
+
+}  // namespace window
