@@ -28,6 +28,16 @@ constexpr MessageBoxTexts kKinds[] = {
 
 }  // namespace
 
+const char* messageKindName(int kind) {
+  static constexpr const char* kNames[] = {
+      "MSG_REPLACE",      "MSG_FINISH",          "MSG_CANCEL",        "MSG_APP_EXIST",      "MSG_PATH_ERROR",
+      "MSG_LINK",         "MSG_INSTALL_TIMEOUT", "MSG_VERIFY_FAILED", "MSG_URL_FAILED",     "MSG_INTERNET_FAILED",
+      "MSG_INTERNET_TIMEOUT", "MSG_NO_ENOUGH_SPACE", "MSG_START_BY_SHORTCUT", "MSG_PROXY_REFUSED"};
+  static_assert(std::size(kNames) == kLastMessageKind + 1);
+  if (kind < 0 || kind > kLastMessageKind) return "MSG_UNKNOWN";
+  return kNames[kind];
+}
+
 const MessageBoxTexts& messageBoxTexts(int kind) {
   if (kind < 0 || kind >= static_cast<int>(std::size(kKinds))) return kNone;
   return kKinds[kind];

@@ -40,4 +40,7 @@ inline constexpr const char* kIconExclamation = "skin/message_exclamation.png";
 // Kind 5 (and unknown kinds) set no texts.
 const MessageBoxTexts& messageBoxTexts(int kind);
 
+// The kind's enumerator name ("MSG_URL_FAILED"), for the log; "MSG_UNKNOWN" for others.
+const char* messageKindName(int kind);
+
 }  // namespace window

@@ -7,6 +7,7 @@
 #include "platform/ui_language.h"
 #include "skinkit/container.h"
 #include "skinkit/controls/combo.h"
+#include "skinkit/rich_text.h"
 #include "window/format_text.h"
 #include "window/install_ui_main_wnd.h"
 #include "tables/language_table.h"
@@ -126,6 +127,13 @@ void InstallUIMainWnd::ShowMessageBox(int kind) {
 
 void InstallUIMainWnd::showBoxHere(int kind) {
   LOG(INFO) << " ShowMsgBox: " << kind;
+  // What the user was shown and answered, readable without the kinds' table.
+  const char* name = messageKindName(kind);
+  const char* describeKey = messageBoxTexts(kind).describeKey;
+  const std::string shown =
+      describeKey ? skinkit::parseMarkup(GetLanguageText("message_page", describeKey, session_.languageIndex)).plainText()
+                  : std::string();
+  LOG(INFO) << " Message box " << name << " shown: " << (shown.empty() ? "(no text)" : shown);
   MessageBoxServices boxServices{languageTexts_.get(), services_.events, services_.processExit};
   auto* box = new MessageBoxWnd(application(), kind, session_.languageIndex, this, boxServices);
   if (!box->create(this, "MSGUIDemo", {0, 0, 452, 190})) {
@@ -138,7 +146,8 @@ void InstallUIMainWnd::showBoxHere(int kind) {
     auto hook = boxHook_;
     box->post([hook, box] { hook(*box); });
   }
-  box->showModal();
+  const int result = box->showModal();
+  LOG(INFO) << " Message box " << name << " answered: " << messageBoxAnswerName(result);
 }
 
 // --- run paths

@@ -85,6 +85,12 @@ bool MessageBoxWnd::OnSysCommand(skinkit::SysCommand command) {
   return WindowImplBase::OnSysCommand(command);
 }
 
+const char* messageBoxAnswerName(int result) {
+  if (result == kResultYes) return "yes";
+  if (result == kResultNo) return "no";
+  return "closed";
+}
+
 void MessageBoxWnd::closeBox(int result) {
   if (!isClosing()) close(result);
 }

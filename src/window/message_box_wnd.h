@@ -16,6 +16,10 @@
 
 namespace window {
 
+// The box's modal result as the log names it: "yes" (the first button), "no" (the second, the
+// close button, Alt+F4) or "closed" (the box went away unanswered).
+const char* messageBoxAnswerName(int result);
+
 struct MessageBoxServices {
   const LanguageTexts* texts = nullptr;
   EventSink* events = nullptr;

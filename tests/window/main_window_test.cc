@@ -3,6 +3,7 @@
 #include "platform/shell.h"
 #include "skinkit/container.h"
 #include "skinkit/controls/option.h"
+#include "support/log_capture.h"
 #include "tables/language_table.h"
 #include "window/window_messages.h"
 #include "window_fixture.h"
@@ -93,6 +94,7 @@ TEST_F(WindowTest, InstallClickReportsAndStarts) {
 
 TEST_F(WindowTest, CloseRequestBeforeAndAfterARun) {
   window::InstallUIMainWnd& w = open();
+  LogCapture log;  // after the window, which points the log at its own file
   int boxes = 0;
   w.setMessageBoxHookForTesting([&](window::MessageBoxWnd& box) {
     ++boxes;
@@ -102,6 +104,14 @@ TEST_F(WindowTest, CloseRequestBeforeAndAfterARun) {
   ASSERT_TRUE(driver->click("closebtn"));
   driver->settle();  // the box goes away
   EXPECT_EQ(boxes, 1);
+  // The log says which box it was, what it said and what the user answered.
+  const std::vector<std::string> lines = log.messages();
+  const auto shown = std::find(lines.begin(), lines.end(), " ShowMsgBox: 2");
+  ASSERT_NE(shown, lines.end());
+  ASSERT_GE(lines.end() - shown, 3);
+  EXPECT_EQ(shown[1].rfind(" Message box MSG_CANCEL shown: ", 0), 0u) << shown[1];
+  EXPECT_EQ(shown[1].find("(no text)"), std::string::npos) << shown[1];
+  EXPECT_NE(std::find(shown, lines.end(), " Message box MSG_CANCEL answered: no"), lines.end());
   EXPECT_TRUE(events.has("DownloaderInfo/CloseDownloadWindow/"));
   EXPECT_EQ(exits.quits, 0);
   EXPECT_TRUE(exits.exits.empty());
