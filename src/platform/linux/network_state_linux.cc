@@ -5,17 +5,11 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-#include <atomic>
+#include "platform/network_state_system.h"
 
-#include "platform/network_state.h"
+namespace platform::network_system {
 
-namespace platform {
-namespace {
-
-// 0: no override; 1: alive; 2: down.
-std::atomic<int> overrideState{0};
-
-bool hasRunningInterface() {
+bool connected() {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return false;
   bool alive = false;
@@ -36,22 +30,4 @@ bool isLoopbackHost(std::string host) {
   return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
-}  // namespace
-
-bool isNetworkAliveFor(const std::string& host) {
-  const int state = overrideState.load();
-  if (state != 0) return state == 1;
-  return isLoopbackHost(host) || hasRunningInterface();
-}
-
-bool isNetworkAlive() {
-  const int state = overrideState.load();
-  if (state != 0) return state == 1;
-  return hasRunningInterface();
-}
-
-ScopedNetworkStateForTesting::ScopedNetworkStateForTesting(bool alive) { set(alive); }
-ScopedNetworkStateForTesting::~ScopedNetworkStateForTesting() { overrideState.store(0); }
-void ScopedNetworkStateForTesting::set(bool alive) { overrideState.store(alive ? 1 : 2); }
-
-}  // namespace platform
+}  // namespace platform::network_system

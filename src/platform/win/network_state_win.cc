@@ -4,15 +4,10 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
-#include <atomic>
+#include "platform/network_state_system.h"
 
-#include "platform/network_state.h"
-
-namespace platform {
+namespace platform::network_system {
 namespace {
-
-// 0: no override; 1: alive; 2: down.
-std::atomic<int> overrideState{0};
 
 using IsNetworkAliveCall = BOOL(WINAPI*)(LPDWORD);
 
@@ -26,7 +21,9 @@ IsNetworkAliveCall isNetworkAliveCall() {
   return call;
 }
 
-bool systemSaysAlive() {
+}  // namespace
+
+bool connected() {
   const IsNetworkAliveCall call = isNetworkAliveCall();
   if (call == nullptr) return false;
   DWORD flags = 0;
@@ -34,7 +31,7 @@ bool systemSaysAlive() {
   return call(&flags) != FALSE && GetLastError() == ERROR_SUCCESS;
 }
 
-bool isLoopbackAddress(std::string host) {
+bool isLoopbackHost(std::string host) {
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   if (_stricmp(host.c_str(), "localhost") == 0) return true;
   in_addr v4{};
@@ -43,22 +40,4 @@ bool isLoopbackAddress(std::string host) {
   return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
-}  // namespace
-
-bool isNetworkAliveFor(const std::string& host) {
-  const int state = overrideState.load();
-  if (state != 0) return state == 1;
-  return isLoopbackAddress(host) || systemSaysAlive();
-}
-
-bool isNetworkAlive() {
-  const int state = overrideState.load();
-  if (state != 0) return state == 1;
-  return systemSaysAlive();
-}
-
-ScopedNetworkStateForTesting::ScopedNetworkStateForTesting(bool alive) { set(alive); }
-ScopedNetworkStateForTesting::~ScopedNetworkStateForTesting() { overrideState.store(0); }
-void ScopedNetworkStateForTesting::set(bool alive) { overrideState.store(alive ? 1 : 2); }
-
-}  // namespace platform
+}  // namespace platform::network_system
