@@ -173,6 +173,8 @@ TEST(EventReporter, IdleShutdownReleasesTheWebLogAtOnce) {
 TEST(EventReporter, InstanceCanBeReplacedForTests) {
   Fixture fixture;
   fixture.start();
+  // The queued start event may still be on its way; it must not race the synchronous one below.
+  ASSERT_TRUE(fixture.webLog->waitForCalls("ReportGaEvent", 1));
   {
     EventReporter::ScopedInstanceForTesting scoped(*fixture.reporter);
     EXPECT_EQ(&EventReporter::instance(), fixture.reporter.get());
