@@ -65,6 +65,8 @@ bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CU
 std::int64_t CDownloadTaskManager::getContentLength(CURLcode& code) {
   code = CURLE_OK;
   CLibcurlTool tool(share_, timings_);
+  // A connection of its own: those the workers open meanwhile are theirs.
+  tool.setFreshConnection();
   std::string header;
   long httpCode = 0;
   int passes = 0;

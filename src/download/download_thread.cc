@@ -22,6 +22,7 @@ CDownloadThread::CDownloadThread(std::mutex* writeMutex, WakeEvent* finished, pl
 CDownloadThread::~CDownloadThread() { stopAndJoin(); }
 
 void CDownloadThread::setRun(const std::vector<std::unique_ptr<DownloadTask>>* segments, RunBounds bounds) {
+  hasRun_ = true;
   std::lock_guard lock(*writeMutex_);
   run_ = TaskRun{segments, bounds.first, bounds.first, bounds.last, false, false, bounds.wholeFile};
 }
@@ -42,6 +43,11 @@ std::int32_t CDownloadThread::cutRunInHalf() {
 
 int CDownloadThread::run() {
   if (!tool_) tool_ = std::make_unique<CLibcurlTool>(share_, timings_);
+  if (warmingUp_) {
+    tool_->warmConnection(warmUpUrl_, abort_);
+    warmingUp_ = false;
+    return 1;
+  }
   TransferTarget target{nullptr, output_, writeMutex_};
   target.writeErrors = writeErrors_;
   target.abort = abort_;

@@ -5,7 +5,9 @@
 // may cut a run short while the request streams (see TaskRun).
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 #include "download/download_timings.h"
 #include "download/task_run.h"
@@ -24,6 +26,15 @@ class CDownloadThread : public CThread {
                   std::atomic<bool>* rangesIgnored, CurlShare* share, const DownloadTimings& timings);
   ~CDownloadThread() override;
 
+  // Controller: instead of a run, the next wake-up opens a connection to url for the runs to
+  // come (see CLibcurlTool::warmConnection); the worker is busy until it is open.
+  void setWarmUp(std::string url) {
+    warmUpUrl_ = std::move(url);
+    warmingUp_ = true;
+    hasRun_ = false;
+  }
+  // Controller: whether the last job given was a run (not a warm-up).
+  bool hasRun() const { return hasRun_; }
   // Controller: the next run, before it wakes the worker with assignTask(first segment).
   void setRun(const std::vector<std::unique_ptr<DownloadTask>>* segments, RunBounds bounds);
   // Controller, under the write mutex: the segments of the run the request has not reached
@@ -53,4 +64,7 @@ class CDownloadThread : public CThread {
   DownloadTimings timings_;
   std::unique_ptr<CLibcurlTool> tool_;
   TaskRun run_;
+  std::string warmUpUrl_;
+  std::atomic<bool> warmingUp_{false};
+  bool hasRun_ = false;  // the controller's alone
 };

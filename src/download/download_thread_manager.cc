@@ -21,6 +21,27 @@ int CDownloadThreadManager::createThreads(int count) {
   return count;
 }
 
+void CDownloadThreadManager::warmConnections(const std::string& url, int count) {
+  for (int i = 0; i < count && hasIdleThreads(); ++i) {
+    downloadWorker(idleThreads_.back()).setWarmUp(url);
+    assignTaskToIdleThread(nullptr);
+  }
+}
+
+bool CDownloadThreadManager::hasBusyRuns() const {
+  for (const auto& worker : busyThreads_) {
+    if (downloadWorker(worker).hasRun()) return true;
+  }
+  return false;
+}
+
+std::int32_t CDownloadThreadManager::finishingThreadCount() {
+  std::lock_guard lock(writeMutex_);
+  std::int32_t count = 0;
+  for (const auto& worker : busyThreads_) count += downloadWorker(worker).segmentsAhead() == 0 ? 1 : 0;
+  return count;
+}
+
 // Every worker of this pool is made by createThreads above.
 CDownloadThread& CDownloadThreadManager::downloadWorker(const std::unique_ptr<CThread>& worker) {
   return static_cast<CDownloadThread&>(*worker);

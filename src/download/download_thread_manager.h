@@ -26,6 +26,14 @@ class CDownloadThreadManager : public CThreadManager {
   // 0 when the file cannot be opened.
   int createThreads(int count) override;
 
+  // Up to count idle workers each open a connection to url while the length is probed, so
+  // that their first runs start without handshakes; they are busy until then.
+  void warmConnections(const std::string& url, int count);
+  // Whether a worker is busy with a run (not only opening its connection).
+  bool hasBusyRuns() const;
+  // Busy workers with nothing ahead of their request (opening their connection, or on their
+  // run's last segment): back soon, so a hand-out counts them in.
+  std::int32_t finishingThreadCount();
   // The last idle worker takes the run and turns busy; 0 when none is idle.
   int assignRunToIdleThread(const std::vector<std::unique_ptr<DownloadTask>>& segments, RunBounds run);
   // Cuts the busy run with the most segments ahead of its request in half and returns the

@@ -6,6 +6,7 @@
 
 #include "download/tick_count.h"
 #include "log/log.h"
+#include "platform/proxy_settings.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ constexpr auto kPassPause = std::chrono::milliseconds(1);
 // times, and costs little CPU on long runs. Until then passes come every kPassPause, so
 // that the first save follows the first bytes.
 constexpr auto kRunningPassPause = std::chrono::milliseconds(20);
-constexpr auto kCompletionPause = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -43,6 +43,9 @@ CDownloader::~CDownloader() {
 
 errorcode CDownloader::downloadInit(const std::string& eventAction) {
   if (pool_.createThreads(threadCount_) == 0) return EC_OPEN_FILE_FAIL;
+  // The other workers' handshakes overlap the probe, whose connection the first run reuses.
+  // Not through a proxy, which would see its login sent ten times at once.
+  if (platform::requestProxy(RemotePath).proxy.empty()) pool_.warmConnections(RemotePath, threadCount_ - 1);
   const errorcode result = taskManager_.loadDownloadTask(eventAction);
   if (result == EC_SUCCESS) {
     started_ = false;
@@ -118,10 +121,12 @@ int CDownloader::downloaderThread(CDownloader* self) {
 }
 
 void CDownloader::dispatchPass() {
-  if (!taskManager_.hasPendingWork() && !pool_.hasBusyThreads()) {
+  // Workers still opening a connection are no work: the stop phase ends them.
+  if (!taskManager_.hasPendingWork() && !pool_.hasBusyRuns()) {
     std::int32_t running = DOWNLOAD_RUN;
+    // No pause before the stop phase: the watcher is waiting on it, so any pause here
+    // would be added to every download's time.
     state_.compare_exchange_strong(running, DOWNLOAD_STOP);
-    std::this_thread::sleep_for(kCompletionPause);
     LOG(INFO) << " Download will stop";
     return;
   }
@@ -149,9 +154,10 @@ void CDownloader::handOutRuns() {
     handOutWholeFile(now);
     return;
   }
-  // The waiting segments shared out over the workers idle now, in runs of about equal
-  // length. The one that takes the last segment alone is soon back for the rest.
-  const std::int32_t sharers = std::max<std::int32_t>(1, pool_.idleThreadCount());
+  // The waiting segments shared out, in runs of about equal length, over the workers idle now
+  // and those soon back (opening their connection, or on their run's last segment, like the
+  // one that takes the file's last segment alone): these take the rest when they are back.
+  const std::int32_t sharers = std::max<std::int32_t>(1, pool_.idleThreadCount() + pool_.finishingThreadCount());
   const std::int32_t waiting = taskManager_.readyWaitingCount(now);
   const std::int32_t runLength = std::max<std::int32_t>(1, (waiting + sharers - 1) / sharers);
   while (pool_.hasIdleThreads()) {

@@ -12,6 +12,9 @@
 // under the write mutex at the current segment's DownloadedPos and steps to the next
 // segment when one is complete, so every segment's DownloadedPos, the progress and the
 // task-info file mean what they meant with one request per segment.
+// - Warm-up: while the length is probed, nine workers open their connections with a HEAD of
+//   their own (not through a proxy), so every first run starts on an open connection, the
+//   probe's included. These HEADs count nowhere, like the probe's.
 // - Hand-out: the file's last segment goes out alone first (the file then reaches its
 //   full length early, which a resume relies on); the other ready waiting segments are
 //   cut into runs of about (waiting / idle workers) each. A run's segments after its

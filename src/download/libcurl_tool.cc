@@ -190,6 +190,34 @@ bool CLibcurlTool::advanceRun(TransferTarget& target) {
   return true;
 }
 
+CURLcode CLibcurlTool::warmConnection(const std::string& url, const std::atomic<bool>* abort) {
+  if (handle_ == nullptr) return CURLE_FAILED_INIT;
+  std::string discarded;
+  curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
+  CURLcode result = prepareTextFetch(url, &discarded);
+  // Where a redirect leads is the probe's to find out, one request at a time.
+  curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
+  // A connection of its own even when the probe's is back already: that one is taken.
+  curl_easy_setopt(handle_, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CLibcurlTool::abortProgress);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, abort);
+  if (result == CURLE_OK) result = curl_easy_perform(handle_);
+  curl_easy_setopt(handle_, CURLOPT_FRESH_CONNECT, 0L);
+  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, nullptr);
+  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, nullptr);
+  return result;
+}
+
+int CLibcurlTool::abortProgress(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* flag = static_cast<const std::atomic<bool>*>(abort);
+  return flag != nullptr && flag->load() ? 1 : 0;
+}
+
 int CLibcurlTool::transferProgress(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto* target = static_cast<const TransferTarget*>(opaque);
   return target->abort != nullptr && target->abort->load() ? 1 : 0;
@@ -328,6 +356,10 @@ CURLcode CLibcurlTool::postData(const std::string& url, const std::string& body,
   const CURLcode result = curl_easy_perform(handle);
   curl_easy_cleanup(handle);
   return result;
+}
+
+void CLibcurlTool::setFreshConnection() {
+  if (handle_ != nullptr) curl_easy_setopt(handle_, CURLOPT_FRESH_CONNECT, 1L);
 }
 
 long CLibcurlTool::newConnections() const {

@@ -63,10 +63,18 @@ class CLibcurlTool {
   CURLcode getPageContent(const std::string& url, std::string& page, std::size_t bufferSize);
   // The body, whatever the result; errors are logged only when asked.
   CURLcode getUrlContent(const std::string& url, std::string& text, bool logErrors);
+  // Opens a connection (TLS included) to url's server with a HEAD that follows no redirect,
+  // so that the connection waits in the share's cache for this tool's next request. Bounded
+  // by the connect time limit; ends at once when abort is raised. Logs nothing: it only saves
+  // the next request its handshakes.
+  CURLcode warmConnection(const std::string& url, const std::atomic<bool>* abort);
   // Form POST on a handle of its own; a CA file replaces the trusted roots. 2 without a handle.
   static CURLcode postData(const std::string& url, const std::string& body, std::string& response,
                            const std::optional<std::string>& caFile);
 
+  // Every later request of this tool opens a connection of its own instead of taking an
+  // idle one from the share.
+  void setFreshConnection();
   // Connections the last operation had to open (0 when it reused one).
   long newConnections() const;
   // The proxy's answer to the last operation's CONNECT; 0 without a tunnel.
@@ -83,6 +91,8 @@ class CLibcurlTool {
   static bool advanceRun(TransferTarget& target);
   // libcurl's progress callback of httpDownloadContent: non-zero ends the request.
   static int transferProgress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  // The same for warmConnection, whose data is the abort flag itself.
+  static int abortProgress(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   CURL* handle_;
   DownloadTimings timings_;

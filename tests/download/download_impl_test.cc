@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "support/connect_proxy.h"
@@ -43,11 +44,12 @@ class SuperDownload : public DownloadStageTest {
     for (const auto& event : events_.withCategory(category)) found.push_back(event.action);
     return found;
   }
-  std::size_t getsTo(const std::string& name) const {
+  std::size_t requestsTo(const std::string& name, const std::string& method) const {
     std::size_t count = 0;
-    for (const auto& request : stage_.requestsTo("/" + name)) count += request.method == "GET";
+    for (const auto& request : stage_.requestsTo("/" + name)) count += request.method == method;
     return count;
   }
+  std::size_t getsTo(const std::string& name) const { return requestsTo(name, "GET"); }
 
   ProgressLog progress_;
 };
@@ -87,9 +89,35 @@ TEST_F(SuperDownload, DownloadsOverHttpsThroughATunnellingProxy) {
   EXPECT_EQ(download(url("setup.exe", "https"), path("setup.exe")), 1);
   EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
   EXPECT_FALSE(proxy.targets().empty());
+  // Workers open no connections ahead through a proxy: the probe's is the only HEAD.
+  EXPECT_EQ(requestsTo("setup.exe", "HEAD"), 1u);
   // No request was turned away for the proxy's answer (a retry on a reused tunnel hides it).
   EXPECT_THAT(log.messages(), Not(Contains(HasSubstr("HeaderCallback error"))));
   EXPECT_EQ(events_.withCategory("DownloaderInfo")[0].label, "3");
+}
+
+// The workers open their connections while the length is probed: no ranged request waits
+// for a handshake of its own, over HTTP or HTTPS. The pace leaves even a late warm-up on a
+// loaded machine time to finish before the download does.
+TEST_F(SuperDownload, EveryRangedRequestGoesOverAConnectionOpenedDuringTheProbe) {
+  stage_.addPatternFile("setup.exe", 30 * kMiB, 13);
+  stage::Faults paced;
+  paced.throttleBytesPerSecond = 2 * kMiB;
+  stage_.setFaults("/setup.exe", paced);
+  for (const char* listener : {"http", "https"}) {
+    stage_.clearRequests();
+    EXPECT_EQ(download(url("setup.exe", listener), path(std::string(listener) + ".exe")), 1) << listener;
+    std::set<int> openedByHeads;
+    std::size_t gets = 0;
+    for (const auto& request : stage_.requestsTo("/setup.exe")) {
+      if (request.method == "HEAD") openedByHeads.insert(request.remotePort);
+      if (request.method != "GET") continue;
+      ++gets;
+      EXPECT_EQ(openedByHeads.count(request.remotePort), 1u) << listener << " " << request.header("Range");
+    }
+    EXPECT_GE(gets, 10u) << listener;
+    EXPECT_EQ(openedByHeads.size(), 10u) << listener;
+  }
 }
 
 TEST_F(SuperDownload, NamesTheCdnInItsSpeedEvent) {

@@ -15,6 +15,7 @@ RecordedRequest recordOf(const ListenerInfo& listener, const httplib::Request& r
   recorded.listener = listener.options.name;
   recorded.scheme = listener.scheme();
   recorded.remoteAddress = request.remote_addr;
+  recorded.remotePort = request.remote_port;
   recorded.method = request.method;
   recorded.target = request.target;
   recorded.path = request.path;

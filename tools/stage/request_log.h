@@ -27,6 +27,7 @@ struct RecordedRequest {
   std::string listener;        // name of the listener that took it
   std::string scheme;          // "http" or "https"
   std::string remoteAddress;
+  int remotePort = 0;  // with the address, tells the client's connections apart
   std::string method;
   std::string target;  // as sent: path and query, still encoded
   std::string path;    // decoded
