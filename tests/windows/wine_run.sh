@@ -16,6 +16,14 @@ export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko installers, no menu entries, no window: the suites are console programs.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
+# A suite against the stand-in services (tests/windows/host_stage.sh) gets their settings; the
+# CA file is named through drive Z:, Wine's view of the host's root.
+if [ -n "${WAYLOFT_WINE_STAGE_ENV:-}" ]; then
+  set -a
+  . "$WAYLOFT_WINE_STAGE_ENV"
+  set +a
+  WAYLOFT_TLS_CA_FILE="Z:$(printf %s "$WAYLOFT_TLS_CA_FILE" | tr / '\\')"
+fi
 case "${1:-}" in
   --up)
     mkdir -p "$prefix"
