@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 
 #include "log/log.h"
 #include "platform/windows_command_line.h"
@@ -11,7 +12,8 @@
 namespace {
 
 constexpr char kSilentSwitches[] = " /VERYSILENT /SP- /NORESTART /DIR=\"";
-constexpr char kSeparator = '/';
+// The system's own: a backslash on Windows, where the setups read these paths.
+constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
 bool isJapaneseJpBuild(int downloaderId) {
   return (downloaderId >= 117 && downloaderId <= 120) || (downloaderId >= 122 && downloaderId <= 125);

@@ -10,6 +10,7 @@ set -eu
 stage=$1
 folder=$2
 action=$3
+data=${4:-}
 pid_file="$folder/stage.pid"
 case "$action" in
   --up)
@@ -19,7 +20,7 @@ case "$action" in
       kill "$(cat "$pid_file")"
     fi
     set -- --env-file "$folder/settings.env"
-    [ -n "${4:-}" ] && set -- "$@" --data "$4"
+    [ -n "$data" ] && set -- "$@" --data "$data"
     # Detached and holding none of CTest's pipes: CTest waits for every holder of its output.
     setsid "$stage" "$@" </dev/null >"$folder/stage.log" 2>&1 &
     echo $! >"$pid_file"

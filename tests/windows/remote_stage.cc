@@ -63,9 +63,6 @@ int RemoteStage::addPatternFile(const std::string& name, std::uint64_t size, std
   Json::Value catalog;
   catalog["files"][name]["size"] = Json::UInt64(size);
   catalog["files"][name]["seed"] = Json::UInt64(seed);
-  // The stage fills in a file's digest in an answer's text; a path of the test's own tells it.
-  catalog["answers"][kMd5Prefix + name]["body"] = "${md5:" + name + "}";
-  catalog["answers"][kMd5Prefix + name]["service"] = "download-host";
   return loadCatalog(catalog, error);
 }
 
@@ -81,7 +78,12 @@ int RemoteStage::setFaults(const std::string& path, const Json::Value& faults, s
 
 int RemoteStage::clearAllFaults(std::string* error) { return judged(call("DELETE", "/_stage/faults"), error); }
 
+// The stage fills in a file's digest in an answer's text; a path of the test's own tells it.
 std::string RemoteStage::fileMd5(const std::string& name) {
+  Json::Value catalog;
+  catalog["answers"][kMd5Prefix + name]["body"] = "${md5:" + name + "}";
+  catalog["answers"][kMd5Prefix + name]["service"] = "download-host";
+  if (loadCatalog(catalog) != 0) return {};
   const Answer answer = call("GET", kMd5Prefix + name);
   return answer.status == 200 ? answer.body : std::string();
 }

@@ -27,7 +27,7 @@ class RemoteStage {
   int clearAllFaults(std::string* error = nullptr);
   int loadCatalog(const Json::Value& catalog, std::string* error = nullptr);
 
-  // The digest the stage computes for one of its files; empty for an unknown one.
+  // The digest the stage computes for one of its files (a pattern or one of its data folder).
   std::string fileMd5(const std::string& name);
 
   // Requests recorded since the last clearRequests, with this URL path.

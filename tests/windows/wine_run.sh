@@ -31,6 +31,9 @@ case "${1:-}" in
     # already running for the prefix is left as it is.
     "$server" -p </dev/null >/dev/null 2>&1 || true
     "$wine" wineboot.exe --init </dev/null >/dev/null 2>&1
+    # Wine's null display driver: windows are made and get their messages without any X server
+    # (the single-instance window); nothing is drawn.
+    "$wine" reg.exe add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
     ;;
   --down)
     "$server" -k 2>/dev/null || true

@@ -3,9 +3,8 @@
 // /sptrack value), installs the product it carries into the folder, writes its log and,
 // like a real setup, takes a few seconds (WAYLOFT_DEMO_SETUP_SECONDS, default 3).
 // Exit codes: 0 installed, 1 installation failed, 2 bad command line.
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
