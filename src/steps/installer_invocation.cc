@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "log/log.h"
-#include "platform/windows_command_line.h"
 #include "telemetry/event_sink.h"
 #include "steps/sub_program_lists.h"
 
@@ -92,9 +91,7 @@ std::optional<platform::ChildProcess> RunInstaller(const std::string& program,
                                                    const std::optional<std::string>& commandLine,
                                                    const std::string& startedFile) {
   if (!commandLine) return std::nullopt;
-  std::vector<std::string> argv{program};
-  for (auto& argument : platform::splitWindowsCommandLine(*commandLine)) argv.push_back(std::move(argument));
-  auto launched = platform::launchProcess(startedFile.empty() ? program : startedFile, argv);
+  auto launched = platform::launchWithCommandLine(startedFile.empty() ? program : startedFile, program, *commandLine);
   if (!launched.process) {
     LOG(INFO) << " CreateProcess failed (" << launched.error << ") " << program;
     return std::nullopt;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "demo_payload.h"
+#include "setup_arguments.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ bool installProduct(const fs::path& folder, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = setupArguments(argc, argv);
   std::string error;
   const auto options = parse(args, error);
   if (!options) {

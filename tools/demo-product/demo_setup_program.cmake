@@ -14,6 +14,12 @@ function(wayloft_demo_setup_program application)
     "inline std::span<const unsigned char> demo_payload() {\n"
     "  return {demo_payload_begin, static_cast<std::size_t>(demo_payload_end - demo_payload_begin)};\n}\n")
   set_source_files_properties("${out}/demo_payload.c" PROPERTIES OBJECT_DEPENDS "${application}")
-  add_executable(wayloft-demo-setup "${CMAKE_CURRENT_SOURCE_DIR}/demo_setup.cc" "${out}/demo_payload.c" "${application}")
+  if(WIN32)
+    set(arguments setup_arguments_win.cc)
+  else()
+    set(arguments setup_arguments_posix.cc)
+  endif()
+  add_executable(wayloft-demo-setup "${CMAKE_CURRENT_SOURCE_DIR}/demo_setup.cc" "${CMAKE_CURRENT_SOURCE_DIR}/${arguments}"
+    "${out}/demo_payload.c" "${application}")
   target_include_directories(wayloft-demo-setup PRIVATE "${out}")
 endfunction()
