@@ -61,11 +61,13 @@ demo: dist
 	DEMO_NO_BUILD=1 DEMO_INSTALLER="$$(ls $(DIST_DIR)/wayloft-online-setup-*)" scripts/demo.sh $(RELEASE_DIR)
 
 # Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer; the
-# distributable's suites take the file make dist wrote.
+# distributable's suites take the file make dist wrote. Then the Windows suites under Wine
+# (test-windows): a machine that cannot set them up fails the target.
 test: dist
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) --no-print-directory test-windows JOBS=$(JOBS)
 
 # The signature parsers under libFuzzer with ASan/UBSan (clang), each for FUZZ_SECONDS, one after
 # the other in one process; the corpus grows in build/fuzz/corpus. Not part of `make test`.
@@ -114,15 +116,19 @@ windows: deps
 	cp $(WINDOWS_DIR)/src/app/windows/Wayloft-online-setup.exe $(WINDOWS_DIR)/Wayloft-online-setup.exe
 	@ls -l $(WINDOWS_DIR)/Wayloft-online-setup.exe
 
-# The suites that need neither the window nor a POSIX system, built as Windows programs and run
-# under Wine, one Wine prefix in the build tree.
+# The suites that need no window, built as Windows programs and run under Wine, one Wine prefix
+# in the build tree; those that talk to the stand-in services reach a stage the host runs (the
+# Linux test build's).
 test-windows: deps
 	@scripts/install-deps.sh windows-tests
 	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WINDOWS_TEST_TRIPLET) $(WINDOWS_DEPS) tests
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS) --target stage
 	cmake -S . -B $(WINDOWS_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_WINDOWS_PROGRAM=OFF \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwToolchain.cmake -DWAYLOFT_MINGW_TRIPLET=$(WINDOWS_TEST_TRIPLET) \
 	  -DWAYLOFT_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS)/$(WINDOWS_TEST_TRIPLET)/prefix \
-	  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tests/windows/wine_run.sh;$(CURDIR)/$(WINDOWS_TEST_DIR)/wine-prefix"
+	  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tests/windows/wine_run.sh;$(CURDIR)/$(WINDOWS_TEST_DIR)/wine-prefix" \
+	  -DWAYLOFT_HOST_STAGE=$(CURDIR)/$(TEST_DIR)/tools/stage/stage
 	cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(WINDOWS_TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
 

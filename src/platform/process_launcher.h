@@ -53,6 +53,11 @@ struct LaunchResult {
 LaunchResult launchProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& currentFolder = {});
 
+// Runs `file` with a command line of the product installers' form (no program name of its own;
+// the setups read it themselves): on Windows the line is handed over as it stands, elsewhere it
+// is split by the C runtime's rules (splitWindowsCommandLine) into the arguments after `argv0`.
+LaunchResult launchWithCommandLine(const std::string& file, const std::string& argv0, const std::string& commandLine);
+
 // Runs `program` (argv[0]) with `arguments` after it, detached: it is not this program's
 // child and outlives it. 0 when started,
 // else an errno-like code (ENOENT when the program cannot be found).

@@ -2,16 +2,17 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 
 #include "log/log.h"
-#include "platform/windows_command_line.h"
 #include "telemetry/event_sink.h"
 #include "steps/sub_program_lists.h"
 
 namespace {
 
 constexpr char kSilentSwitches[] = " /VERYSILENT /SP- /NORESTART /DIR=\"";
-constexpr char kSeparator = '/';
+// The system's own: a backslash on Windows, where the setups read these paths.
+constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
 bool isJapaneseJpBuild(int downloaderId) {
   return (downloaderId >= 117 && downloaderId <= 120) || (downloaderId >= 122 && downloaderId <= 125);
@@ -90,9 +91,7 @@ std::optional<platform::ChildProcess> RunInstaller(const std::string& program,
                                                    const std::optional<std::string>& commandLine,
                                                    const std::string& startedFile) {
   if (!commandLine) return std::nullopt;
-  std::vector<std::string> argv{program};
-  for (auto& argument : platform::splitWindowsCommandLine(*commandLine)) argv.push_back(std::move(argument));
-  auto launched = platform::launchProcess(startedFile.empty() ? program : startedFile, argv);
+  auto launched = platform::launchWithCommandLine(startedFile.empty() ? program : startedFile, program, *commandLine);
   if (!launched.process) {
     LOG(INFO) << " CreateProcess failed (" << launched.error << ") " << program;
     return std::nullopt;

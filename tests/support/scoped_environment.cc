@@ -3,14 +3,16 @@
 #include <cstdlib>
 #include <ranges>
 
+#include "support/environment_variable.h"
+
 namespace testing_support {
 
 ScopedEnvironment::~ScopedEnvironment() {
   for (const auto& [name, value] : saved_ | std::views::reverse) {
     if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
+      setEnvironmentVariable(name, *value);
     } else {
-      unsetenv(name.c_str());
+      removeEnvironmentVariable(name);
     }
   }
 }
@@ -22,13 +24,13 @@ void ScopedEnvironment::remember(const std::string& name) {
 
 ScopedEnvironment& ScopedEnvironment::set(const std::string& name, const std::string& value) {
   remember(name);
-  setenv(name.c_str(), value.c_str(), 1);
+  setEnvironmentVariable(name, value);
   return *this;
 }
 
 ScopedEnvironment& ScopedEnvironment::unset(const std::string& name) {
   remember(name);
-  unsetenv(name.c_str());
+  removeEnvironmentVariable(name);
   return *this;
 }
 

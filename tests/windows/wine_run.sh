@@ -16,6 +16,14 @@ export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko installers, no menu entries, no window: the suites are console programs.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
+# A suite against the stand-in services (tests/windows/host_stage.sh) gets their settings; the
+# CA file is named through drive Z:, Wine's view of the host's root.
+if [ -n "${WAYLOFT_WINE_STAGE_ENV:-}" ]; then
+  set -a
+  . "$WAYLOFT_WINE_STAGE_ENV"
+  set +a
+  WAYLOFT_TLS_CA_FILE="Z:$(printf %s "$WAYLOFT_TLS_CA_FILE" | tr / '\\')"
+fi
 case "${1:-}" in
   --up)
     mkdir -p "$prefix"
@@ -23,6 +31,9 @@ case "${1:-}" in
     # already running for the prefix is left as it is.
     "$server" -p </dev/null >/dev/null 2>&1 || true
     "$wine" wineboot.exe --init </dev/null >/dev/null 2>&1
+    # Wine's null display driver: windows are made and get their messages without any X server
+    # (the single-instance window); nothing is drawn.
+    "$wine" reg.exe add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
     ;;
   --down)
     "$server" -k 2>/dev/null || true

@@ -3,9 +3,8 @@
 // /sptrack value), installs the product it carries into the folder, writes its log and,
 // like a real setup, takes a few seconds (WAYLOFT_DEMO_SETUP_SECONDS, default 3).
 // Exit codes: 0 installed, 1 installation failed, 2 bad command line.
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "demo_payload.h"
+#include "setup_arguments.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ bool installProduct(const fs::path& folder, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = setupArguments(argc, argv);
   std::string error;
   const auto options = parse(args, error);
   if (!options) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/process_launcher.h"
+#include "platform/windows_command_line.h"
 
 extern char** environ;
 
@@ -102,6 +103,12 @@ LaunchResult launchProcess(const std::string& program, const std::vector<std::st
   const int error = posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
   if (error != 0) return {std::nullopt, error};
   return {ChildProcess(pid), 0};
+}
+
+LaunchResult launchWithCommandLine(const std::string& file, const std::string& argv0, const std::string& commandLine) {
+  std::vector<std::string> argv{argv0};
+  for (auto& argument : splitWindowsCommandLine(commandLine)) argv.push_back(std::move(argument));
+  return launchProcess(file, argv);
 }
 
 int launchDetached(const std::string& program, const std::vector<std::string>& arguments,

@@ -112,6 +112,25 @@ LaunchResult launchProcess(const std::string& program, const std::vector<std::st
   return result;
 }
 
+// As the product installers were always started: the download path as the application, the
+// line as its command line, handles inherited, the default error mode.
+LaunchResult launchWithCommandLine(const std::string& file, const std::string&, const std::string& commandLine) {
+  LaunchResult result;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  std::wstring line = win::wide(commandLine);
+  const std::wstring application = win::wide(file);
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                      CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info)) {
+    result.error = errnoOf(GetLastError());
+    return result;
+  }
+  CloseHandle(info.hThread);
+  result.process.emplace(static_cast<pid_t>(info.dwProcessId), info.hProcess);
+  return result;
+}
+
 int launchDetached(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& currentFolder) {
   // A Windows process never belongs to the one that started it; closing the handles lets it go.

@@ -96,14 +96,17 @@ std::optional<std::vector<std::string>> readRegistryMultiString(const RegistryKe
                                                                 std::string_view valueName) {
   auto data = readValue(key, valueName, REG_MULTI_SZ);
   if (!data) return std::nullopt;
+  // The list ends with an empty text, but texts inside it may be empty too (the system's pending
+  // renames pair a deleted file with an empty target): the data's size ends the walk.
+  std::wstring_view rest(*data);
+  if (rest.ends_with(std::wstring_view(L"\0\0", 2))) rest.remove_suffix(1);
   std::vector<std::string> texts;
-  std::size_t start = 0;
-  while (start < data->size()) {
-    const std::size_t end = data->find(L'\0', start);
-    const std::size_t stop = end == std::wstring::npos ? data->size() : end;
-    if (stop == start) break;  // the empty text that ends the list
-    texts.push_back(win::utf8(std::wstring_view(*data).substr(start, stop - start)));
-    start = stop + 1;
+  if (rest == std::wstring_view(L"\0", 1)) return texts;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(L'\0');
+    texts.push_back(win::utf8(rest.substr(0, end)));
+    if (end == std::wstring_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
   return texts;
 }
