@@ -17,4 +17,4 @@ for mode in ltr rtl; do
   /usr/lib/wine/wine64 "$exe" "$skin" "$out/first-$mode.png" "$mode"
   [ -s "$out/first-$mode.png" ]
 done
-"$(dirname "$(command -v wine64 || echo /usr/lib/wine/wine64)")/wineserver" -k 2>/dev/null || /usr/lib/wine/wineserver -k || true
+/usr/lib/wine/wineserver -k 2>/dev/null || true
