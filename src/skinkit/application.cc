@@ -2,13 +2,10 @@
 
 #include "log/log.h"
 #include "settings/settings.h"
-#include "skinkit/backend/gtk_backend.h"
 #include "skinkit/backend/headless_backend.h"
+#include "skinkit/backend/native_display.h"
 #include "skinkit/directory_source.h"
-#include "skinkit/font_table.h"
 #include "skinkit/zip_archive.h"
-
-#include <glib.h>
 
 namespace skinkit {
 namespace {
@@ -17,11 +14,11 @@ Backend chooseBackend(Backend wanted) {
   if (wanted == Backend::Auto) {
     std::string setting = settings::value(settings::Setting::UiBackend);
     if (setting == "headless") wanted = Backend::Headless;
-    else if (setting == "gtk") wanted = Backend::Gtk;
+    else if (setting == "gtk" || setting == "win32") wanted = nativeBackend();
     else if (!setting.empty() && setting != "auto") LOG(INFO) << " Unknown UI backend setting: " << setting;
   }
   if (wanted == Backend::Headless) return Backend::Headless;
-  if (initGtk()) return Backend::Gtk;
+  if (connectNativeDisplay()) return nativeBackend();
   LOG(INFO) << " No display, the window runs headless";
   return Backend::Headless;
 }
@@ -29,8 +26,8 @@ Backend chooseBackend(Backend wanted) {
 }  // namespace
 
 Application::Application(Backend wanted) : backend_(chooseBackend(wanted)) {
-  installFontAliases();
-  loop_ = std::make_unique<MessageLoop>(backend_ == Backend::Gtk ? g_main_context_default() : nullptr);
+  prepareText();
+  loop_ = std::make_unique<MessageLoop>(backend_ != Backend::Headless);
 }
 
 Application::~Application() = default;
@@ -58,7 +55,7 @@ int Application::run() {
 }
 
 std::unique_ptr<WindowBackend> Application::createBackend(WindowEvents& events) {
-  if (backend_ == Backend::Gtk) return std::make_unique<GtkBackend>(events);
+  if (backend_ != Backend::Headless) return createNativeBackend(events);
   auto headless = std::make_unique<HeadlessBackend>(folderAnswer_);
   headless->setScaleFactor(headlessScale_);
   return headless;

@@ -18,7 +18,7 @@
 
 namespace skinkit {
 
-enum class Backend { Auto, Gtk, Headless };
+enum class Backend { Auto, Gtk, Win32, Headless };
 
 // Where a window's layout comes from, as the windows name it.
 enum class ResourceType { File, Zip, ZipResource };

@@ -1,8 +1,8 @@
-// An ARGB picture in memory (a Cairo image surface): decoded skin pictures, the window's
-// backing store, and the bitmaps the carousel composes. Owned by one thread at a time.
+// An ARGB picture in memory (a Cairo image surface on Linux, premultiplied pixels on
+// Windows): decoded skin pictures, the window's backing store, and the bitmaps the carousel
+// composes. Owned by one thread at a time.
 #pragma once
 
-#include <cairo.h>
 
 #include <string>
 #include <optional>
@@ -14,6 +14,8 @@
 namespace skinkit {
 
 struct FontSpec;
+// The platform's picture behind a Bitmap; only that platform's files look inside.
+struct NativeBitmap;
 
 class Bitmap {
  public:
@@ -22,19 +24,19 @@ class Bitmap {
   // `scale` device pixels to a unit each way (a backing store for a scale-2 screen): drawing
   // into it takes the sizes above and lands at full resolution.
   Bitmap(int width, int height, int scale);
-  // Takes over a reference to the surface.
-  explicit Bitmap(cairo_surface_t* adopted);
+  // Takes over a reference to the platform's picture.
+  explicit Bitmap(NativeBitmap* adopted);
   Bitmap(const Bitmap& other);  // shares the pixels, as a registered image does
   Bitmap& operator=(const Bitmap& other);
   Bitmap(Bitmap&& other) noexcept;
   Bitmap& operator=(Bitmap&& other) noexcept;
   ~Bitmap();
 
-  // PNG, BMP, JPEG or any format GdkPixbuf reads; pixels of colour `mask` become
+  // PNG, BMP, JPEG or any format the platform's decoder reads; pixels of colour `mask` become
   // transparent (the skins' colour key for BMP pictures). Bad data gives an empty bitmap.
   static Bitmap decode(std::string_view bytes, std::optional<Argb> mask = std::nullopt);
 
-  bool empty() const { return surface_ == nullptr; }
+  bool empty() const { return native_ == nullptr; }
   // The size in units, the one layouts and drawing use.
   int width() const;
   int height() const;
@@ -44,7 +46,7 @@ class Bitmap {
   void setScale(int scale);
   int pixelWidth() const;
   int pixelHeight() const;
-  cairo_surface_t* surface() const { return surface_; }
+  NativeBitmap* native() const { return native_; }
   // A fresh copy, so drawing into it leaves the original alone.
   Bitmap clone() const;
 
@@ -59,7 +61,7 @@ class Bitmap {
   bool writePng(const std::string& path) const;
 
  private:
-  cairo_surface_t* surface_ = nullptr;
+  NativeBitmap* native_ = nullptr;
 };
 
 }  // namespace skinkit

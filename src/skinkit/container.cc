@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "skinkit/image_painter.h"
 #include "skinkit/notification.h"
 #include "skinkit/paint_manager.h"
 
@@ -189,14 +188,12 @@ void Container::setAttribute(std::string_view name, std::string_view value) {
 void Container::paint(PaintContext& ctx) {
   if (!visible_ || pos_.empty()) return;
   Control::paint(ctx);
-  cairo_save(ctx.cr);
-  cairo_rectangle(ctx.cr, pos_.left, pos_.top, pos_.width(), pos_.height());
-  cairo_clip(ctx.cr);
+  CanvasState state(ctx.canvas);
+  ctx.canvas.clip(pos_);
   for (auto& child : children_) {
     if (child->isVisible() && (child->isFloat() || !child->pos().intersect(pos_).empty())) child->paint(ctx);
   }
   paintScrollBar(ctx);
-  cairo_restore(ctx.cr);
 }
 
 void Container::paintScrollBar(PaintContext& ctx) {
@@ -217,9 +214,7 @@ void Container::paintScrollBar(PaintContext& ctx) {
   Rect thumbRect{bar.left, thumbTop, bar.right, thumbTop + thumbHeight};
   if (!track.empty()) drawImage(ctx, track, bar);
   if (thumb.empty() || !drawImage(ctx, thumb, thumbRect)) {
-    setSourceColor(ctx.cr, 0x80808080);
-    cairo_rectangle(ctx.cr, thumbRect.left, thumbRect.top, thumbRect.width(), thumbRect.height());
-    cairo_fill(ctx.cr);
+    ctx.canvas.fillRect(thumbRect, 0x80808080);
   }
 }
 

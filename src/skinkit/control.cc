@@ -155,22 +155,18 @@ void Control::applyAttributeList(std::string_view list) {
 
 void Control::paint(PaintContext& ctx) {
   if (!visible_ || pos_.empty()) return;
-  cairo_save(ctx.cr);
-  cairo_rectangle(ctx.cr, pos_.left, pos_.top, pos_.width(), pos_.height());
-  cairo_clip(ctx.cr);
+  CanvasState state(ctx.canvas);
+  ctx.canvas.clip(pos_);
   paintBkColor(ctx);
   paintBkImage(ctx);
   paintStatusImage(ctx);
   paintText(ctx);
   paintBorder(ctx);
-  cairo_restore(ctx.cr);
 }
 
 void Control::paintBkColor(PaintContext& ctx) {
   if (!(bkColor_ >> 24)) return;
-  setSourceColor(ctx.cr, bkColor_);
-  cairo_rectangle(ctx.cr, pos_.left, pos_.top, pos_.width(), pos_.height());
-  cairo_fill(ctx.cr);
+  ctx.canvas.fillRect(pos_, bkColor_);
 }
 
 void Control::paintBkImage(PaintContext& ctx) {
@@ -179,11 +175,7 @@ void Control::paintBkImage(PaintContext& ctx) {
 
 void Control::paintBorder(PaintContext& ctx) {
   if (borderSize_ <= 0 || !(borderColor_ >> 24)) return;
-  setSourceColor(ctx.cr, borderColor_);
-  cairo_set_line_width(ctx.cr, borderSize_);
-  const double half = borderSize_ / 2.0;
-  cairo_rectangle(ctx.cr, pos_.left + half, pos_.top + half, pos_.width() - borderSize_, pos_.height() - borderSize_);
-  cairo_stroke(ctx.cr);
+  ctx.canvas.strokeRect(pos_, borderColor_, borderSize_);
 }
 
 bool Control::drawImage(PaintContext& ctx, std::string_view imageAttribute, Rect area) {
@@ -191,7 +183,7 @@ bool Control::drawImage(PaintContext& ctx, std::string_view imageAttribute, Rect
   ImageSpec placement = parseImageSpec(imageAttribute);
   const Bitmap* picture = ctx.manager.image(placement.file, placement.mask);
   if (!picture) return false;
-  paintImage(ctx.cr, *picture, placement, area.empty() ? pos_ : area);
+  paintImage(ctx.canvas, *picture, placement, area.empty() ? pos_ : area);
   return true;
 }
 

@@ -4,7 +4,6 @@
 // thread only.
 #pragma once
 
-#include <cairo.h>
 
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "skinkit/attribute_text.h"
+#include "skinkit/canvas.h"
 #include "skinkit/geometry.h"
 #include "skinkit/image_spec.h"
 
@@ -20,10 +20,10 @@ namespace skinkit {
 class Container;
 class PaintManager;
 
-// What a control draws with: the Cairo context of the window's backing store and the
-// window's resources.
+// What a control draws with: a canvas on the window's backing store and the window's
+// resources.
 struct PaintContext {
-  cairo_t* cr;
+  Canvas& canvas;
   PaintManager& manager;
 };
 

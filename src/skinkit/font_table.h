@@ -1,6 +1,7 @@
 // The fonts of a window: the Font elements of its layout by id, and the default font.
-// The skins name Windows fonts; fontconfig aliases (installFontAliases) map them to
-// installed families that cover all twenty languages. Window thread.
+// The skins name Windows fonts; on Linux fontconfig aliases (installFontAliases) map them to
+// installed families that cover all twenty languages, on Windows the text layout falls back
+// where a family is missing. Window thread.
 #pragma once
 
 #include <map>
@@ -29,7 +30,7 @@ class FontTable {
   FontSpec default_;
 };
 
-// Adds fontconfig aliases for the Windows families the skins name ("Microsoft YaHei",
+// Linux: adds fontconfig aliases for the Windows families the skins name ("Microsoft YaHei",
 // "Meiryo UI", "batang", "Times New Roman", ...). Once per process, before the first text
 // is laid out; later calls do nothing. Any thread.
 void installFontAliases();

@@ -3,20 +3,13 @@
 // fade. Window thread.
 #pragma once
 
-#include <cairo.h>
-
 #include "skinkit/bitmap.h"
+#include "skinkit/canvas.h"
 #include "skinkit/image_spec.h"
 
 namespace skinkit {
 
-void paintImage(cairo_t* cr, const Bitmap& picture, const ImageSpec& placement, Rect control);
+void paintImage(Canvas& canvas, const Bitmap& picture, const ImageSpec& placement, Rect control);
 
 }  // namespace skinkit
 
-namespace skinkit {
-
-// Sets an ARGB colour as the Cairo source.
-void setSourceColor(cairo_t* cr, Argb color);
-
-}  // namespace skinkit

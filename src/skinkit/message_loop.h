@@ -1,4 +1,5 @@
-// The window thread's event loop on a GLib main context: closures posted from any thread
+// The window thread's event loop (a GLib main context on Linux, the thread's message queue on
+// Windows): closures posted from any thread
 // run on it in the order they were posted; invoke() runs one there and waits for its
 // result; timers; the outer run() and nested runs for modal windows. The thread that
 // constructs the loop is the window thread. post(), invoke() and quit() may be called from
@@ -9,29 +10,25 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <thread>
 #include <type_traits>
 #include <utility>
-#include <vector>
-
-typedef struct _GMainContext GMainContext;
-typedef struct _GSource GSource;
 
 namespace skinkit {
 
 class MessageLoop {
  public:
-  // With nullptr the loop makes its own context (headless); GTK passes the default one.
-  explicit MessageLoop(GMainContext* context = nullptr);
+  // `onDisplay`: the loop also runs the display's events (GTK's default context); without it
+  // a headless loop has a context of its own. Windows has one queue per thread either way.
+  explicit MessageLoop(bool onDisplay = false);
   ~MessageLoop();
   MessageLoop(const MessageLoop&) = delete;
   MessageLoop& operator=(const MessageLoop&) = delete;
 
   bool isLoopThread() const { return std::this_thread::get_id() == owner_; }
-  GMainContext* context() const { return context_; }
 
   // Queues a closure for the window thread. Closures left when the loop is destroyed are
   // dropped without running.
@@ -107,20 +104,18 @@ class MessageLoop {
     }
   };
 
-  struct TaskSource;
-  friend struct TaskSource;
+  // The platform's part: its queue or context, the wake-up and the timers.
+  struct Native;
+  friend struct Native;
   bool hasTasks();
   bool runOneTask();
+  void dropTasks();
 
-  GMainContext* context_;
   std::thread::id owner_;
-  GSource* taskSource_ = nullptr;
   std::mutex tasksMutex_;
   std::deque<std::function<void()>> tasks_;
   std::atomic<bool> quit_{false};
-  unsigned nextTimer_ = 1;
-  std::map<unsigned, GSource*> timers_;
-  std::vector<GSource*> delayed_;  // one-shot sources, removed with the loop
+  std::unique_ptr<Native> native_;
 };
 
 }  // namespace skinkit

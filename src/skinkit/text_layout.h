@@ -1,16 +1,18 @@
-// Styled text laid out with Pango inside a box: the runs of the skin's markup (or one plain
-// run) with the fonts of a FontTable, drawn with Cairo, measured, and hit-tested for links.
+// Styled text laid out inside a box (Pango on Linux, DirectWrite on Windows): the runs of the
+// skin's markup (or one plain run) with the fonts of a FontTable, drawn on a canvas,
+// measured, and hit-tested for links.
 // Window thread (or any one thread at a time).
 #pragma once
 
-#include <cairo.h>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "skinkit/canvas.h"
 #include "skinkit/font_table.h"
 #include "skinkit/geometry.h"
 #include "skinkit/rich_text.h"
 #include "skinkit/text_style.h"
-
-typedef struct _PangoLayout PangoLayout;
 
 namespace skinkit {
 
@@ -31,7 +33,10 @@ class TextLayout {
   TextLayout(const TextLayout&) = delete;
   TextLayout& operator=(const TextLayout&) = delete;
 
-  void draw(cairo_t* cr) const;
+  // The platform's layout; its canvas draws it.
+  struct Native;
+  const Native& native() const { return *native_; }
+  void draw(Canvas& canvas) const;
   // Size of the laid-out text in pixels.
   Size size() const;
   // The link under p, or -1.
@@ -45,9 +50,7 @@ class TextLayout {
   const RichText& text_;
   Rect box_;
   unsigned style_;
-  cairo_t* scratch_ = nullptr;  // for layouts measured outside a paint
-  cairo_surface_t* scratchSurface_ = nullptr;
-  PangoLayout* layout_ = nullptr;
+  std::unique_ptr<Native> native_;
   std::vector<std::pair<int, int>> linkRanges_;  // byte range of each link's text
 };
 

@@ -271,35 +271,24 @@ void Window::paintTree() {
       backing_.empty())
     backing_ = Bitmap(clientSize_.cx, clientSize_.cy, scale);
   backing_.fill(0);
-  cairo_t* cr = cairo_create(backing_.surface());
+  auto canvas = Canvas::on(backing_);
   if (Control* root = manager_.root()) {
-    PaintContext ctx{cr, manager_};
+    PaintContext ctx{*canvas, manager_};
     root->paint(ctx);
   }
-  paintFocusRing(cr);
-  cairo_destroy(cr);
+  paintFocusRing(*canvas);
   needsPaint_ = false;
 }
 
 // As GTK does, the ring shows once the keyboard is used and goes with the next press of the
 // mouse; it takes the skin's link colour, rounded as the skin's buttons are.
-void Window::paintFocusRing(cairo_t* cr) {
+void Window::paintFocusRing(Canvas& canvas) {
   Control* focused = router_.focused();
   if (!focusVisible_ || !focused || !focused->isShownInTree()) return;
   const Rect r = focused->pos();
   const double x = r.left - 1.5, y = r.top - 1.5, w = r.width() + 3.0, h = r.height() + 3.0;
   const double radius = std::min(6.0, std::min(w, h) / 2);
-  cairo_save(cr);
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
-  cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
-  cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-  setSourceColor(cr, manager_.defaultLinkColor());
-  cairo_set_line_width(cr, 2);
-  cairo_stroke(cr);
-  cairo_restore(cr);
+  canvas.strokeRoundRect(x, y, w, h, radius, manager_.defaultLinkColor(), 2);
 }
 
 void Window::paintNow() {
@@ -317,17 +306,18 @@ bool Window::savePng(const std::filesystem::path& path) { return frameBitmap().w
 
 void Window::drawImageDirect(const std::string& image, Rect area, std::span<Control* const> over) {
   frameBitmap();
-  cairo_t* cr = cairo_create(backing_.surface());
-  if (const Bitmap* picture = manager_.image(image)) {
-    ImageSpec whole;
-    whole.file = image;
-    paintImage(cr, *picture, whole, area);
+  {
+    auto canvas = Canvas::on(backing_);
+    if (const Bitmap* picture = manager_.image(image)) {
+      ImageSpec whole;
+      whole.file = image;
+      paintImage(*canvas, *picture, whole, area);
+    }
+    PaintContext ctx{*canvas, manager_};
+    for (Control* control : over) {
+      if (control && control->isShownInTree()) control->paint(ctx);
+    }
   }
-  PaintContext ctx{cr, manager_};
-  for (Control* control : over) {
-    if (control && control->isShownInTree()) control->paint(ctx);
-  }
-  cairo_destroy(cr);
   if (backend_) backend_->present(backing_, area);
 }
 

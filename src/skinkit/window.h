@@ -149,7 +149,7 @@ class Window : private WindowEvents, private NotifySink {
   void schedulePaint();
   void paintTree();
   void focusChanged(Control* control);
-  void paintFocusRing(cairo_t* cr);
+  void paintFocusRing(Canvas& canvas);
   void openNativeInput(Control* control);
   bool inTree(const Control* control) const;
   void finish();

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "skinkit/backend/gtk_accessible.h"
+#include "skinkit/gtk/cairo_canvas.h"
 
 namespace skinkit {
 
@@ -57,7 +58,7 @@ struct GtkBackend::Signals {
     if (self->shown_.empty()) {
       cairo_set_source_rgba(cr, 0, 0, 0, 0);
     } else {
-      cairo_set_source_surface(cr, self->shown_.surface(), 0, 0);
+      cairo_set_source_surface(cr, cairoSurface(self->shown_), 0, 0);
     }
     cairo_paint(cr);
     return TRUE;
@@ -201,7 +202,7 @@ void GtkBackend::setTitle(const std::string& title) {
 
 void GtkBackend::setIcon(const Bitmap& icon) {
   if (!window_ || icon.empty()) return;
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(icon.surface(), 0, 0, icon.width(), icon.height());
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(cairoSurface(icon), 0, 0, icon.width(), icon.height());
   if (!pixbuf) return;
   gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
   g_object_unref(pixbuf);

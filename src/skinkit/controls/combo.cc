@@ -86,13 +86,11 @@ void Combo::paint(PaintContext& ctx) {
   // Right to left the drop-down arrow sits at the left end and the text keeps to the right,
   // as a desktop's own combo box shows it there.
   const bool mirrored = ctx.manager.mirrored();
-  cairo_save(ctx.cr);
-  if (mirrored) {
-    cairo_translate(ctx.cr, pos_.left + pos_.right, 0);
-    cairo_scale(ctx.cr, -1, 1);
+  {
+    CanvasState state(ctx.canvas);
+    if (mirrored) ctx.canvas.mirrorBetween(pos_.left, pos_.right);
+    if (!drawImage(ctx, *image) && image != &normalImage_) drawImage(ctx, normalImage_);
   }
-  if (!drawImage(ctx, *image) && image != &normalImage_) drawImage(ctx, normalImage_);
-  cairo_restore(ctx.cr);
 
   const auto* item = dynamic_cast<const Label*>(childAt(selected_));
   if (!item) return;
@@ -107,7 +105,7 @@ void Combo::paint(PaintContext& ctx) {
   }
   TextLook look{font, color, color, style, mirrored};
   TextLayout layout(item->richText(), ctx.manager.fonts(), look, pos_.deflate(padding));
-  layout.draw(ctx.cr);
+  ctx.canvas.drawText(layout);
 }
 
 }  // namespace skinkit

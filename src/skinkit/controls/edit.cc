@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "skinkit/image_painter.h"
 #include "skinkit/paint_manager.h"
 #include "skinkit/text_layout.h"
 
@@ -67,7 +66,7 @@ void Edit::paintText(PaintContext& ctx) {
   if (text_.empty()) return;
   RichText shown = plainRun(password_ ? bullets(text_.size()) : text_);
   TextLook look{font_, currentTextColor(), 0, kSingleLine | kAlignVCenter | kEndEllipsis};
-  TextLayout(shown, ctx.manager.fonts(), look, pos_.deflate(textPadding_)).draw(ctx.cr);
+  ctx.canvas.drawText(TextLayout(shown, ctx.manager.fonts(), look, pos_.deflate(textPadding_)));
 }
 
 RichEdit::RichEdit() : Label("RichEdit") { textStyle_ = kWordBreak; }
@@ -101,17 +100,15 @@ void RichEdit::paintText(PaintContext& ctx) {
   Rect laidOut{box.left, box.top - scrollPos_, box.right, box.top - scrollPos_ + 1000000};
   TextLayout layout(richText(), ctx.manager.fonts(), look, laidOut);
   contentHeight_ = layout.size().cy;
-  cairo_save(ctx.cr);
-  cairo_rectangle(ctx.cr, box.left, box.top, box.width(), box.height());
-  cairo_clip(ctx.cr);
-  layout.draw(ctx.cr);
-  cairo_restore(ctx.cr);
+  {
+    CanvasState state(ctx.canvas);
+    ctx.canvas.clip(box);
+    ctx.canvas.drawText(layout);
+  }
   if (contentHeight_ > box.height()) {
     const int thumb = std::max(16, box.height() * box.height() / contentHeight_);
     const int top = box.top + (box.height() - thumb) * scrollPos_ / (contentHeight_ - box.height());
-    setSourceColor(ctx.cr, 0x80808080);
-    cairo_rectangle(ctx.cr, pos_.right - 6, top, 4, thumb);
-    cairo_fill(ctx.cr);
+    ctx.canvas.fillRect({pos_.right - 6, top, pos_.right - 2, top + thumb}, 0x80808080);
   }
 }
 

@@ -89,7 +89,7 @@ void Label::paintText(PaintContext& ctx) {
   if (text_.empty()) return;
   TextLook look{font_, currentTextColor(), ctx.manager.defaultLinkColor(), shownTextStyle(), ctx.manager.mirrored()};
   TextLayout layout(richText(), ctx.manager.fonts(), look, textBox());
-  layout.draw(ctx.cr);
+  ctx.canvas.drawText(layout);
 }
 
 int Label::linkAt(Point p) const {

@@ -39,11 +39,9 @@ void Progress::paintStatusImage(PaintContext& ctx) {
   else if (horizontal_) part.right = pos_.left + filled;
   else part.top = pos_.bottom - static_cast<int>(pos_.height() * done + 0.5);
   if (part.empty()) return;
-  cairo_save(ctx.cr);
-  cairo_rectangle(ctx.cr, part.left, part.top, part.width(), part.height());
-  cairo_clip(ctx.cr);
+  CanvasState state(ctx.canvas);
+  ctx.canvas.clip(part);
   drawImage(ctx, foreImage_);
-  cairo_restore(ctx.cr);
 }
 
 }  // namespace skinkit

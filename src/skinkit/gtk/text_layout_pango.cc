@@ -2,7 +2,21 @@
 
 #include <pango/pangocairo.h>
 
+#include "skinkit/gtk/cairo_canvas.h"
+
 namespace skinkit {
+
+struct TextLayout::Native {
+  cairo_surface_t* scratchSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* scratch = cairo_create(scratchSurface);  // for layouts measured outside a paint
+  PangoLayout* layout = pango_cairo_create_layout(scratch);
+  ~Native() {
+    g_object_unref(layout);
+    cairo_destroy(scratch);
+    cairo_surface_destroy(scratchSurface);
+  }
+};
+
 namespace {
 
 PangoFontDescription* describe(const FontSpec& font) {
@@ -38,18 +52,17 @@ void insert(PangoAttrList* attrs, PangoAttribute* attr, guint start, guint end) 
 TextLayout::TextLayout(const RichText& text, const FontTable& fonts, const TextLook& look, Rect box)
     : text_(text), box_(box), style_(look.style) {
   installFontAliases();
-  scratchSurface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  scratch_ = cairo_create(scratchSurface_);
-  layout_ = pango_cairo_create_layout(scratch_);
+  native_ = std::make_unique<Native>();
+  PangoLayout* layout = native_->layout;
   if (look.rightToLeft) {
-    pango_layout_set_auto_dir(layout_, FALSE);
-    pango_context_set_base_dir(pango_layout_get_context(layout_), PANGO_DIRECTION_RTL);
-    pango_layout_context_changed(layout_);
+    pango_layout_set_auto_dir(layout, FALSE);
+    pango_context_set_base_dir(pango_layout_get_context(layout), PANGO_DIRECTION_RTL);
+    pango_layout_context_changed(layout);
   }
 
   const FontSpec& base = fonts.get(look.font);
   PangoFontDescription* baseDesc = describe(base);
-  pango_layout_set_font_description(layout_, baseDesc);
+  pango_layout_set_font_description(layout, baseDesc);
   pango_font_description_free(baseDesc);
 
   std::string all;
@@ -82,43 +95,39 @@ TextLayout::TextLayout(const RichText& text, const FontTable& fonts, const TextL
       range.second = static_cast<int>(end);
     }
   }
-  pango_layout_set_text(layout_, all.c_str(), static_cast<int>(all.size()));
-  pango_layout_set_attributes(layout_, attrs);
+  pango_layout_set_text(layout, all.c_str(), static_cast<int>(all.size()));
+  pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
 
   // Text of several lines gets the box's width so that each line is aligned on its own;
   // a single line is placed by origin().
   if (!(style_ & kSingleLine) && box.width() > 0) {
-    pango_layout_set_width(layout_, box.width() * PANGO_SCALE);
-    pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_width(layout, box.width() * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   } else if ((style_ & kEndEllipsis) && box.width() > 0) {
-    pango_layout_set_width(layout_, box.width() * PANGO_SCALE);
-    pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
+    pango_layout_set_width(layout, box.width() * PANGO_SCALE);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
   }
-  if (style_ & kSingleLine) pango_layout_set_single_paragraph_mode(layout_, TRUE);
-  if (pango_layout_get_width(layout_) > 0) {
-    pango_layout_set_alignment(layout_, (style_ & kAlignCenter)  ? PANGO_ALIGN_CENTER
+  if (style_ & kSingleLine) pango_layout_set_single_paragraph_mode(layout, TRUE);
+  if (pango_layout_get_width(layout) > 0) {
+    pango_layout_set_alignment(layout, (style_ & kAlignCenter)  ? PANGO_ALIGN_CENTER
                                         : (style_ & kAlignRight) ? PANGO_ALIGN_RIGHT
                                                                  : PANGO_ALIGN_LEFT);
   }
 }
 
-TextLayout::~TextLayout() {
-  g_object_unref(layout_);
-  cairo_destroy(scratch_);
-  cairo_surface_destroy(scratchSurface_);
-}
+TextLayout::~TextLayout() = default;
 
 Size TextLayout::size() const {
   int w = 0, h = 0;
-  pango_layout_get_pixel_size(layout_, &w, &h);
+  pango_layout_get_pixel_size(native_->layout, &w, &h);
   return {w, h};
 }
 
 Point TextLayout::origin() const {
   Size sz = size();
   int x = box_.left;
-  if (pango_layout_get_width(layout_) <= 0) {  // alignment is ours when Pango has no width
+  if (pango_layout_get_width(native_->layout) <= 0) {  // alignment is ours when Pango has no width
     if (style_ & kAlignCenter) x += (box_.width() - sz.cx) / 2;
     else if (style_ & kAlignRight) x += box_.width() - sz.cx;
   }
@@ -128,25 +137,28 @@ Point TextLayout::origin() const {
   return {x, y};
 }
 
-void TextLayout::draw(cairo_t* cr) const {
+void TextLayout::draw(Canvas& canvas) const {
+  // Each platform has one canvas, so the canvas here is Cairo's.
+  cairo_t* cr = static_cast<CairoCanvas&>(canvas).context();
+  PangoLayout* layout = native_->layout;
   Point at = origin();
   cairo_save(cr);
   cairo_rectangle(cr, box_.left, box_.top, box_.width(), box_.height());
   cairo_clip(cr);
   cairo_move_to(cr, at.x, at.y);
-  pango_cairo_update_layout(cr, layout_);
-  pango_cairo_show_layout(cr, layout_);
-  pango_cairo_update_layout(scratch_, layout_);
+  pango_cairo_update_layout(cr, layout);
+  pango_cairo_show_layout(cr, layout);
+  pango_cairo_update_layout(native_->scratch, layout);
   cairo_restore(cr);
 }
 
-int TextLayout::missingGlyphs() const { return pango_layout_get_unknown_glyphs_count(layout_); }
+int TextLayout::missingGlyphs() const { return pango_layout_get_unknown_glyphs_count(native_->layout); }
 
 int TextLayout::linkAt(Point p) const {
   if (linkRanges_.empty() || !box_.contains(p)) return -1;
   Point at = origin();
   int index = 0, trailing = 0;
-  if (!pango_layout_xy_to_index(layout_, (p.x - at.x) * PANGO_SCALE, (p.y - at.y) * PANGO_SCALE, &index, &trailing))
+  if (!pango_layout_xy_to_index(native_->layout, (p.x - at.x) * PANGO_SCALE, (p.y - at.y) * PANGO_SCALE, &index, &trailing))
     return -1;
   for (std::size_t i = 0; i < linkRanges_.size(); ++i) {
     if (index >= linkRanges_[i].first && index < linkRanges_[i].second) return static_cast<int>(i);

@@ -1,0 +1,372 @@
+#include "skinkit/win32/win32_backend.h"
+
+#include <shobjidl.h>
+#include <windowsx.h>
+#include <wrl/client.h>
+
+#include "skinkit/win32/native_bitmap.h"
+#include "skinkit/win32/wide_text.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace skinkit {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"WayloftSkinWindow";
+
+ATOM registerWindowClass(WNDPROC proc) {
+  static const ATOM atom = [proc] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kWindowClass;
+    return RegisterClassExW(&wc);
+  }();
+  return atom;
+}
+
+// The bitmap's pixels as GDI sees them: top-down 32-bit, premultiplied BGRA as ours are.
+BITMAPINFO describe(const NativeBitmap& n) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = n.pixelWidth;
+  info.bmiHeader.biHeight = -n.pixelHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+HBITMAP dibOf(const Bitmap& bitmap, HDC dc) {
+  NativeBitmap* n = bitmap.native();
+  BITMAPINFO info = describe(*n);
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (dib && bits) memcpy(bits, n->pixels.data(), n->pixels.size() * 4);
+  return dib;
+}
+
+Key keyOf(WPARAM key) {
+  switch (key) {
+    case VK_ESCAPE: return Key::Escape;
+    case VK_RETURN: return Key::Return;
+    case VK_TAB: return (GetKeyState(VK_SHIFT) & 0x8000) ? Key::BackTab : Key::Tab;
+    case VK_SPACE: return Key::Space;
+    case VK_UP: return Key::Up;
+    case VK_DOWN: return Key::Down;
+    case VK_LEFT: return Key::Left;
+    case VK_RIGHT: return Key::Right;
+    default: return Key::Other;
+  }
+}
+
+}  // namespace
+
+Win32Backend::~Win32Backend() { destroy(); }
+
+void Win32Backend::create(const std::string& title, Rect frame, WindowBackend* owner, bool layered) {
+  layered_ = layered;
+  registerWindowClass(&Win32Backend::windowProc);
+  HWND ownerWindow = owner ? static_cast<Win32Backend*>(owner)->window() : nullptr;
+  // An owned window has no button of its own; the main window shows one.
+  DWORD exStyle = (layered ? WS_EX_LAYERED : 0) | (ownerWindow ? 0 : WS_EX_APPWINDOW);
+  hwnd_ = CreateWindowExW(exStyle, kWindowClass, wideText(title).c_str(), WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU,
+                          frame.left, frame.top, frame.width(), frame.height(), ownerWindow, nullptr,
+                          GetModuleHandleW(nullptr), this);
+}
+
+void Win32Backend::destroy() {
+  endTextEntry();
+  if (hwnd_) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
+  }
+  if (icon_) DestroyIcon(std::exchange(icon_, nullptr));
+}
+
+void Win32Backend::setTitle(const std::string& title) {
+  if (hwnd_) SetWindowTextW(hwnd_, wideText(title).c_str());
+}
+
+void Win32Backend::setIcon(const Bitmap& icon) {
+  if (!hwnd_ || icon.empty()) return;
+  HDC screen = GetDC(nullptr);
+  HBITMAP colour = dibOf(icon, screen);
+  ReleaseDC(nullptr, screen);
+  HBITMAP mask = CreateBitmap(icon.pixelWidth(), icon.pixelHeight(), 1, 1, nullptr);
+  ICONINFO info{TRUE, 0, 0, mask, colour};
+  HICON made = CreateIconIndirect(&info);
+  DeleteObject(colour);
+  DeleteObject(mask);
+  if (!made) return;
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(made));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(made));
+  if (icon_) DestroyIcon(icon_);
+  icon_ = made;
+}
+
+void Win32Backend::setRoundCorner(Size round) {
+  round_ = round;
+  applyShape();
+}
+
+void Win32Backend::applyShape() {
+  if (!hwnd_) return;
+  Rect f = frame();
+  if (round_.cx <= 0 || round_.cy <= 0) {
+    SetWindowRgn(hwnd_, nullptr, TRUE);
+    return;
+  }
+  // The window owns the region once set.
+  SetWindowRgn(hwnd_, CreateRoundRectRgn(0, 0, f.width() + 1, f.height() + 1, round_.cx, round_.cy), TRUE);
+}
+
+void Win32Backend::show(bool takeFocus) {
+  if (!hwnd_) return;
+  ShowWindow(hwnd_, takeFocus ? SW_SHOW : SW_SHOWNOACTIVATE);
+  if (takeFocus) SetForegroundWindow(hwnd_);
+}
+
+void Win32Backend::hide() {
+  endTextEntry();
+  if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+}
+
+bool Win32Backend::isVisible() const { return hwnd_ && IsWindowVisible(hwnd_); }
+void Win32Backend::minimize() {
+  if (hwnd_) ShowWindow(hwnd_, SW_MINIMIZE);
+}
+void Win32Backend::restore() {
+  if (hwnd_) ShowWindow(hwnd_, SW_RESTORE);
+}
+bool Win32Backend::isMinimized() const { return hwnd_ && IsIconic(hwnd_); }
+
+void Win32Backend::setFrame(Rect f) {
+  if (!hwnd_) return;
+  SetWindowPos(hwnd_, nullptr, f.left, f.top, f.width(), f.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  applyShape();
+}
+
+Rect Win32Backend::frame() const {
+  RECT r{};
+  if (hwnd_) GetWindowRect(hwnd_, &r);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+Rect Win32Backend::workArea() const {
+  RECT r{0, 0, 1024, 768};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+void Win32Backend::setInputEnabled(bool enabled) {
+  if (hwnd_) EnableWindow(hwnd_, enabled);
+}
+
+void Win32Backend::present(const Bitmap& frameBitmap, Rect) {
+  if (!hwnd_ || frameBitmap.empty()) return;
+  shown_ = frameBitmap.clone();
+  if (!layered_) {
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    return;
+  }
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP dib = dibOf(shown_, screen);
+  HGDIOBJ old = SelectObject(memory, dib);
+  Rect f = frame();
+  POINT at{f.left, f.top};
+  SIZE size{shown_.pixelWidth(), shown_.pixelHeight()};
+  POINT origin{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  UpdateLayeredWindow(hwnd_, screen, &at, &size, memory, &origin, 0, &blend, ULW_ALPHA);
+  SelectObject(memory, old);
+  DeleteObject(dib);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
+void Win32Backend::paintShown(HDC dc) {
+  if (shown_.empty()) return;
+  NativeBitmap* n = shown_.native();
+  BITMAPINFO info = describe(*n);
+  SetDIBitsToDevice(dc, 0, 0, n->pixelWidth, n->pixelHeight, 0, 0, 0, n->pixelHeight, n->pixels.data(), &info,
+                    DIB_RGB_COLORS);
+}
+
+void Win32Backend::beginCaptionDrag(Point) {
+  if (!hwnd_) return;
+  // The system's own move loop, as a real caption has.
+  ReleaseCapture();
+  SendMessageW(hwnd_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+// A layered window does not draw child windows, so the edit control is a popup of its own
+// placed over the text box.
+void Win32Backend::beginTextEntry(Rect area, const std::string& text, bool password, int maxChars,
+                                  std::function<void(std::string)> commit) {
+  endTextEntry();
+  if (!hwnd_) return;
+  commit_ = std::move(commit);
+  Rect f = frame();
+  entry_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"EDIT", wideText(text).c_str(),
+                           WS_POPUP | WS_VISIBLE | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0), f.left + area.left,
+                           f.top + area.top, area.width(), area.height(), hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!entry_) return;
+  SendMessageW(entry_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+  if (maxChars > 0) SendMessageW(entry_, EM_SETLIMITTEXT, static_cast<WPARAM>(maxChars), 0);
+  SetWindowLongPtrW(entry_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  entryDefault_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(entry_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Backend::entryProc)));
+  SendMessageW(entry_, EM_SETSEL, 0, -1);
+  SetFocus(entry_);
+}
+
+LRESULT CALLBACK Win32Backend::entryProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+  WNDPROC original = self->entryDefault_;
+  if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_TAB || wParam == VK_ESCAPE)) {
+    self->commitEntry();
+    if (wParam != VK_ESCAPE) self->events_.onKey(keyOf(wParam));
+    return 0;
+  }
+  if (message == WM_KILLFOCUS) {
+    LRESULT result = CallWindowProcW(original, hwnd, message, wParam, lParam);
+    self->commitEntry();
+    return result;
+  }
+  return CallWindowProcW(original, hwnd, message, wParam, lParam);
+}
+
+void Win32Backend::commitEntry() {
+  if (!entry_) return;
+  HWND entry = std::exchange(entry_, nullptr);
+  const int length = GetWindowTextLengthW(entry);
+  std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(entry, wide.data(), length + 1);
+  wide.resize(static_cast<std::size_t>(length));
+  SetWindowLongPtrW(entry, GWLP_USERDATA, 0);
+  SetWindowLongPtrW(entry, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(entryDefault_));
+  DestroyWindow(entry);
+  if (auto commit = std::exchange(commit_, nullptr)) commit(utf8Text(wide));
+}
+
+void Win32Backend::endTextEntry() { commitEntry(); }
+
+void Win32Backend::showDropDown(Rect anchor, const std::vector<std::optional<std::string>>& items, int selected,
+                                std::function<void(int)> chosen) {
+  if (!hwnd_) return;
+  HMENU menu = CreatePopupMenu();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i]) continue;
+    UINT flags = MF_STRING | (static_cast<int>(i) == selected ? MF_CHECKED : 0);
+    AppendMenuW(menu, flags, i + 1, wideText(*items[i]).c_str());
+  }
+  Rect f = frame();
+  const int picked = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, f.left + anchor.left,
+                                    f.top + anchor.bottom, 0, hwnd_, nullptr);
+  DestroyMenu(menu);
+  if (picked > 0 && chosen) chosen(picked - 1);
+}
+
+std::optional<std::string> Win32Backend::pickFolder(const std::string& title, const std::string& initial) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  ComPtr<IFileDialog> dialog;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
+    return std::nullopt;
+  DWORD options = 0;
+  dialog->GetOptions(&options);
+  dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+  dialog->SetTitle(wideText(title).c_str());
+  ComPtr<IShellItem> start;
+  if (!initial.empty() &&
+      SUCCEEDED(SHCreateItemFromParsingName(wideText(initial).c_str(), nullptr, IID_PPV_ARGS(&start))))
+    dialog->SetFolder(start.Get());
+  ComPtr<IShellItem> result;
+  if (FAILED(dialog->Show(hwnd_)) || FAILED(dialog->GetResult(&result))) return std::nullopt;
+  PWSTR path = nullptr;
+  if (FAILED(result->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return std::nullopt;
+  std::string chosen = utf8Text(path);
+  CoTaskMemFree(path);
+  return chosen;
+}
+
+void Win32Backend::showPlainMessage(const std::string& text) {
+  MessageBoxW(hwnd_, wideText(text).c_str(), L"", MB_OK);
+}
+
+LRESULT CALLBACK Win32Backend::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+  return self->handle(message, wParam, lParam);
+}
+
+LRESULT Win32Backend::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  const Point p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  switch (message) {
+    case WM_MOUSEMOVE:
+      if (!tracking_) {
+        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd_, 0};
+        tracking_ = TrackMouseEvent(&track);
+      }
+      events_.onMouseMove(p);
+      return 0;
+    case WM_MOUSELEAVE:
+      tracking_ = false;
+      events_.onMouseLeave();
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      SetFocus(hwnd_);
+      events_.onMouseDown(p);
+      return 0;
+    case WM_LBUTTONUP:
+      events_.onMouseUp(p);
+      return 0;
+    case WM_MOUSEWHEEL: {
+      POINT at{p.x, p.y};
+      ScreenToClient(hwnd_, &at);
+      events_.onWheel({at.x, at.y}, GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      events_.onKey(keyOf(wParam));
+      return 0;
+    case WM_CLOSE:
+      events_.onSysCommand(SysCommand::Close);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: events_.onSysCommand(SysCommand::Close); return 0;
+        case SC_MINIMIZE: events_.onSysCommand(SysCommand::Minimize); break;
+        case SC_RESTORE: events_.onSysCommand(SysCommand::Restore); break;
+        case SC_MAXIMIZE: return 0;  // the skins have a fixed size
+        default: break;
+      }
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd_, &ps);
+      if (!layered_) paintShown(dc);
+      EndPaint(hwnd_, &ps);
+      if (!layered_ && shown_.empty()) events_.onExposed();
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+}  // namespace skinkit

@@ -1,0 +1,68 @@
+// A skinned window on Win32: an undecorated popup with a task bar button, per-pixel alpha
+// through UpdateLayeredWindow when the layout asks for a layered window, rounded corners as a
+// window region, caption dragging by the system's own move loop, the real edit control for
+// text boxes, a popup menu for combos, the folder picker (IFileDialog) and MessageBox.
+// Window thread only.
+#pragma once
+
+#include <windows.h>
+
+#include "skinkit/backend/window_backend.h"
+
+namespace skinkit {
+
+class Win32Backend final : public WindowBackend {
+ public:
+  explicit Win32Backend(WindowEvents& events) : events_(events) {}
+  ~Win32Backend() override;
+
+  void create(const std::string& title, Rect frame, WindowBackend* owner, bool layered) override;
+  void destroy() override;
+  void setTitle(const std::string& title) override;
+  void setIcon(const Bitmap& icon) override;
+  void setRoundCorner(Size round) override;
+  void show(bool takeFocus) override;
+  void hide() override;
+  bool isVisible() const override;
+  void minimize() override;
+  void restore() override;
+  bool isMinimized() const override;
+  void setFrame(Rect frame) override;
+  Rect frame() const override;
+  Rect workArea() const override;
+  void setInputEnabled(bool enabled) override;
+  void setModal(bool) override {}
+  int scaleFactor() const override { return 1; }
+  void present(const Bitmap& frame, Rect dirty) override;
+  void beginCaptionDrag(Point screenPoint) override;
+  void beginTextEntry(Rect area, const std::string& text, bool password, int maxChars,
+                      std::function<void(std::string)> commit) override;
+  void endTextEntry() override;
+  void showDropDown(Rect anchor, const std::vector<std::optional<std::string>>& items, int selected,
+                    std::function<void(int)> chosen) override;
+  std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) override;
+  void showPlainMessage(const std::string& text) override;
+
+  HWND window() const { return hwnd_; }
+
+ private:
+  static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK entryProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void applyShape();
+  void commitEntry();
+  void paintShown(HDC dc);
+
+  WindowEvents& events_;
+  HWND hwnd_ = nullptr;
+  HWND entry_ = nullptr;
+  WNDPROC entryDefault_ = nullptr;
+  HICON icon_ = nullptr;
+  bool layered_ = false;
+  bool tracking_ = false;
+  Size round_;
+  Bitmap shown_;
+  std::function<void(std::string)> commit_;
+};
+
+}  // namespace skinkit
