@@ -41,7 +41,10 @@ std::int32_t CDownloadThread::cutRunInHalf() {
 }
 
 int CDownloadThread::run() {
-  if (!tool_) tool_ = std::make_unique<CLibcurlTool>(share_, timings_);
+  if (!tool_) {
+    tool_ = std::make_unique<CLibcurlTool>(share_, timings_);
+    tool_->setTransferErrors(errors_);
+  }
   TransferTarget target{nullptr, output_, writeMutex_};
   target.writeErrors = writeErrors_;
   target.abort = abort_;

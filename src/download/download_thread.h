@@ -13,6 +13,7 @@
 
 class CLibcurlTool;
 class CurlShare;
+class TransferErrors;
 namespace platform {
 class PositionedFile;
 }
@@ -24,6 +25,8 @@ class CDownloadThread : public CThread {
                   std::atomic<bool>* rangesIgnored, CurlShare* share, const DownloadTimings& timings);
   ~CDownloadThread() override;
 
+  // Where the worker's failed requests are logged; before the worker's first run.
+  void setTransferErrors(TransferErrors* errors) { errors_ = errors; }
   // Controller: the next run, before it wakes the worker with assignTask(first segment).
   void setRun(const std::vector<std::unique_ptr<DownloadTask>>* segments, RunBounds bounds);
   // Controller, under the write mutex: the segments of the run the request has not reached
@@ -51,6 +54,7 @@ class CDownloadThread : public CThread {
   std::atomic<bool>* rangesIgnored_;
   CurlShare* share_;
   DownloadTimings timings_;
+  TransferErrors* errors_ = nullptr;
   std::unique_ptr<CLibcurlTool> tool_;
   TaskRun run_;
 };
