@@ -10,11 +10,19 @@ bool RepeatCounter::admit(const std::string& text) {
     ++texts_[found->second].more;
     return false;
   }
+  // Lines that never came again hold nothing back: they make room first.
+  if (texts_.size() >= kMaxTexts) forgetSingleLines();
   if (texts_.size() < kMaxTexts) {
     index_.emplace(text, texts_.size());
     texts_.push_back({text, 0});
   }
   return true;
+}
+
+void RepeatCounter::forgetSingleLines() {
+  std::erase_if(texts_, [](const RepeatCount& text) { return text.more == 0; });
+  index_.clear();
+  for (std::size_t k = 0; k < texts_.size(); ++k) index_.emplace(texts_[k].text, k);
 }
 
 std::vector<RepeatCount> RepeatCounter::take() {

@@ -20,8 +20,9 @@ struct RepeatCount {
 // The counting, without the log: which texts to write now and what was held back.
 class RepeatCounter {
  public:
-  // Texts beyond this many distinct ones are not folded: a flood of different lines is
-  // written as it comes rather than kept in memory.
+  // Distinct texts kept at most. When full, the texts that came only once are forgotten (a
+  // long download's one-off lines must not keep a later error from folding); when every one
+  // of them came again, a new text is written but not folded.
   static constexpr std::size_t kMaxTexts = 64;
 
   // True when the text is to be written now: its first occurrence since the last take().
@@ -31,6 +32,8 @@ class RepeatCounter {
   std::vector<RepeatCount> take();
 
  private:
+  void forgetSingleLines();  // under mutex_
+
   std::mutex mutex_;
   std::vector<RepeatCount> texts_;
   std::unordered_map<std::string, std::size_t> index_;

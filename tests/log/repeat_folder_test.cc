@@ -50,13 +50,30 @@ TEST(RepeatCounter, StartsAfreshAfterTake) {
   EXPECT_TRUE(counter.admit(" a"));
 }
 
-TEST(RepeatCounter, LinesBeyondTheLimitAreWrittenNotKept) {
+TEST(RepeatCounter, OneOffLinesMakeRoomForLaterRepeats) {
   RepeatCounter counter;
-  for (std::size_t k = 0; k < RepeatCounter::kMaxTexts; ++k) EXPECT_TRUE(counter.admit(" " + std::to_string(k)));
+  // A long healthy download: many lines that come once, and one that came twice.
+  EXPECT_TRUE(counter.admit(" twice"));
+  EXPECT_FALSE(counter.admit(" twice"));
+  for (std::size_t k = 0; k < 3 * RepeatCounter::kMaxTexts; ++k) EXPECT_TRUE(counter.admit(" " + std::to_string(k)));
+  // Then a stall: its error still folds, and the earlier count is not lost.
+  EXPECT_TRUE(counter.admit(" Curl Time out"));
+  EXPECT_FALSE(counter.admit(" Curl Time out"));
+  std::vector<std::pair<std::string, std::size_t>> repeats;
+  for (const RepeatCount& r : counter.take()) repeats.emplace_back(r.text, r.more);
+  EXPECT_EQ(repeats, (std::vector<std::pair<std::string, std::size_t>>{{" twice", 1}, {" Curl Time out", 1}}));
+}
+
+TEST(RepeatCounter, WhenEveryKeptLineRepeatsNewOnesAreWrittenNotKept) {
+  RepeatCounter counter;
+  for (std::size_t k = 0; k < RepeatCounter::kMaxTexts; ++k) {
+    counter.admit(" " + std::to_string(k));
+    counter.admit(" " + std::to_string(k));
+  }
   EXPECT_TRUE(counter.admit(" one too many"));
   EXPECT_TRUE(counter.admit(" one too many"));
   EXPECT_FALSE(counter.admit(" 0"));
-  ASSERT_EQ(counter.take().size(), 1u);
+  EXPECT_EQ(counter.take().size(), RepeatCounter::kMaxTexts);
 }
 
 TEST(RepeatCounter, CountLines) {
