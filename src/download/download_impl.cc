@@ -61,6 +61,7 @@ void CDownLoadImpl::reportProgress(std::int64_t done, std::int64_t total) {
 
 bool CDownLoadImpl::removeUnresumableFile(const std::string& url, const std::string& localPath) {
   CDownloadTaskManager probe(url, "", "", events_, nullptr, timings_);
+  probe.setTransferErrors(&errors_);
   CURLcode code = CURLE_OK;
   const std::int64_t length = probe.getContentLength(code);
   if (probe.proxyRefused()) return false;
@@ -80,6 +81,7 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& 
   }
   const bool cdn = isCdnUrl(url);
   proxyRefused_ = false;
+  errors_.forgetLastFailure();
   if (fileExists(localPath) && !removeUnresumableFile(url, localPath)) {
     proxyRefused_ = true;  // asking again would only send the login again
     return kFailed;
@@ -87,6 +89,7 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& 
 
   CDownloader downloader(url, localPath, localPath + ".xml", kWorkers, events_, timings_);
   downloader.setExpectedSize(expectedSize_);
+  downloader.setTransferErrors(&errors_);
   const errorcode init = downloader.downloadInit(kEventAction);
   proxyRefused_ = downloader.proxyRefused();
   if (init != EC_SUCCESS) {

@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "download/download_timings.h"
 #include "download/progress_receiver.h"
+#include "download/transfer_errors.h"
 #include "telemetry/event_sink.h"
 
 class CDownloader;
@@ -44,6 +46,11 @@ class CDownLoadImpl {
   // Whether the last download failed because the proxy refused to connect.
   bool proxyRefused() const { return proxyRefused_; }
 
+  // How the last failed request of this driver's downloads failed; none when none did.
+  std::optional<TransferFailure> lastTransferFailure() const { return errors_.lastFailure(); }
+  // Logs how often each folded line came since the last call (also done when the driver goes).
+  void flushRepeatedLines() { errors_.flush(); }
+
   // Downloads url into localPath, resuming from the task-info file beside it when the file
   // there already has the server's length. The MD5 is not used here (checkMD5 is).
   int SuperDownloadFile(const std::string& url, const std::string& localPath, const std::string& md5);
@@ -66,6 +73,8 @@ class CDownLoadImpl {
   const std::atomic<bool>* stop_ = nullptr;
   std::int64_t expectedSize_ = 0;
   bool proxyRefused_ = false;
+  // Failed requests and lines each retry repeats, folded for all downloads of this driver.
+  TransferErrors errors_;
 };
 
 // Lower-case hexadecimal MD5 of the file's bytes; the digest of nothing when it cannot be read.

@@ -8,6 +8,7 @@
 
 #include "download/header_text.h"
 #include "download/libcurl_tool.h"
+#include "download/transfer_errors.h"
 #include "log/log.h"
 #include "net/request_policy.h"
 #include "platform/file_system.h"
@@ -67,6 +68,7 @@ std::int64_t CDownloadTaskManager::getContentLength(CURLcode& code) {
   CLibcurlTool tool(share_, timings_);
   // A connection of its own: those the workers open meanwhile are theirs.
   tool.setFreshConnection();
+  tool.setTransferErrors(errors_);
   std::string header;
   long httpCode = 0;
   int passes = 0;
@@ -86,12 +88,12 @@ std::int64_t CDownloadTaskManager::getContentLength(CURLcode& code) {
     LOG(INFO) << " [Error]: " << "redirected more than " << kMaxProbePasses << " times";
   } else if (httpCode >= 400) {
     // The length of an error page is not the file's: the file is not there.
-    LOG(INFO) << " [Error]: " << "the server answered " << httpCode;
+    reportErrorAnswer(errors_, RemotePath, httpCode);
   } else {
     length = lengthFromHeaders(header);
     validator_ = validatorFromHeaders(header);
   }
-  LOG(INFO) << " Get Contentlength = " << length;
+  writeRepeatable(errors_, " Get Contentlength = " + std::to_string(length));
   return length;
 }
 
@@ -113,10 +115,10 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
   if (!eventAction.empty()) {
     const std::string label = results[0] + "/" + results[1] + "/" + results[2] + "/" + results[3] + "/" + results[4];
     events_.sendEvent("GetSize", eventAction, label, false);
-    LOG(INFO) << " GetSize: " << eventAction << ", " << label;
+    writeRepeatable(errors_, " GetSize: " + eventAction + ", " + label);
   }
   if (length <= 0) {
-    LOG(INFO) << " [Error]: " << "Get ContentLength Fail, tried 5 times";
+    writeRepeatable(errors_, std::string(" [Error]: ") + "Get ContentLength Fail, tried 5 times");
     return EC_NO_CONTENT_LENGTH;
   }
 
@@ -211,7 +213,8 @@ errorcode CDownloadTaskManager::checkTaskInfo() {
 errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction) {
   if (!taskInfoExists()) return generateDownloadTask(eventAction);
   readTaskInfo();
-  if (checkTaskInfo() == EC_SUCCESS) {
+  const errorcode check = checkTaskInfo();
+  if (check == EC_SUCCESS) {
     // The URL given now wins over the one the segments were saved with.
     for (const auto& task : allTasks_) task->RemotePath = RemotePath;
     LOG(INFO) << " Load tasks from file success!";
@@ -220,7 +223,10 @@ errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction)
   // The proxy refused the check: the segments stay as they were, and asking again would
   // only send the login again.
   if (proxyRefused_) return EC_NO_CONTENT_LENGTH;
+  // Which of the two it was: the file as the server gives it now, or the saved list itself.
   LOG(INFO) << " taskinfo file error";
+  LOG(INFO) << (check == EC_SIZE_CHANGED ? " The saved segments are not resumed: the server gave no length or another file"
+                                         : " The saved segments are not resumed: they do not fit this URL or the file on disk");
   clearTasks();
   return generateDownloadTask(eventAction);
 }

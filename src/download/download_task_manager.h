@@ -16,6 +16,7 @@
 
 class CLibcurlTool;
 class CurlShare;
+class TransferErrors;
 
 class CDownloadTaskManager : public CTaskManager {
  public:
@@ -42,6 +43,8 @@ class CDownloadTaskManager : public CTaskManager {
 
   // The largest length the server may give (the published size); 0: none is known.
   void setExpectedSize(std::int64_t size) { expectedSize_ = size; }
+  // Where failed probes and the lines every retry repeats are logged; none: straight to the log.
+  void setTransferErrors(TransferErrors* errors) { errors_ = errors; }
   // Whether the last probe was refused by the proxy (its CONNECT answered 407 or 403).
   bool proxyRefused() const { return proxyRefused_; }
 
@@ -85,6 +88,7 @@ class CDownloadTaskManager : public CTaskManager {
   bool proxyRefused_ = false;
   bool taskInfoSaveFailed_ = false;
   EventSink& events_;
+  TransferErrors* errors_ = nullptr;
   CurlShare* share_;
   DownloadTimings timings_;
 };

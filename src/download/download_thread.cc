@@ -42,7 +42,10 @@ std::int32_t CDownloadThread::cutRunInHalf() {
 }
 
 int CDownloadThread::run() {
-  if (!tool_) tool_ = std::make_unique<CLibcurlTool>(share_, timings_);
+  if (!tool_) {
+    tool_ = std::make_unique<CLibcurlTool>(share_, timings_);
+    tool_->setTransferErrors(errors_);
+  }
   if (warmingUp_) {
     tool_->warmConnection(warmUpUrl_, abort_);
     warmingUp_ = false;

@@ -15,6 +15,7 @@
 
 class CLibcurlTool;
 class CurlShare;
+class TransferErrors;
 namespace platform {
 class PositionedFile;
 }
@@ -35,6 +36,8 @@ class CDownloadThread : public CThread {
   }
   // Controller: whether the last job given was a run (not a warm-up).
   bool hasRun() const { return hasRun_; }
+  // Where the worker's failed requests are logged; before the worker's first run.
+  void setTransferErrors(TransferErrors* errors) { errors_ = errors; }
   // Controller: the next run, before it wakes the worker with assignTask(first segment).
   void setRun(const std::vector<std::unique_ptr<DownloadTask>>* segments, RunBounds bounds);
   // Controller, under the write mutex: the segments of the run the request has not reached
@@ -62,6 +65,7 @@ class CDownloadThread : public CThread {
   std::atomic<bool>* rangesIgnored_;
   CurlShare* share_;
   DownloadTimings timings_;
+  TransferErrors* errors_ = nullptr;
   std::unique_ptr<CLibcurlTool> tool_;
   TaskRun run_;
   std::string warmUpUrl_;

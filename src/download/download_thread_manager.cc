@@ -15,6 +15,7 @@ int CDownloadThreadManager::createThreads(int count) {
   for (int i = 0; i < count; ++i) {
     auto worker = std::make_unique<CDownloadThread>(&writeMutex_, &workFinished_, &output_, &writeErrors_, &abort_,
                                                    &rangesIgnored_, share_, timings_);
+    worker->setTransferErrors(errors_);
     worker->start();
     idleThreads_.push_back(std::move(worker));
   }

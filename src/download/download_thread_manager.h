@@ -16,12 +16,15 @@
 
 class CurlShare;
 class CDownloadThread;
+class TransferErrors;
 
 class CDownloadThreadManager : public CThreadManager {
  public:
   CDownloadThreadManager(std::string outputPath, CurlShare* share, const DownloadTimings& timings);
   ~CDownloadThreadManager() override;
 
+  // Where the workers' failed requests are logged; before createThreads.
+  void setTransferErrors(TransferErrors* errors) { errors_ = errors; }
   // Opens the output file (an existing one keeps its bytes), then creates count workers.
   // 0 when the file cannot be opened.
   int createThreads(int count) override;
@@ -59,4 +62,5 @@ class CDownloadThreadManager : public CThreadManager {
   std::atomic<bool> rangesIgnored_{false};
   CurlShare* share_;
   DownloadTimings timings_;
+  TransferErrors* errors_ = nullptr;
 };

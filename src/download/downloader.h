@@ -90,6 +90,11 @@ class CDownloader {
   // The published size, which the server's length may not pass; before downloadInit.
   void setExpectedSize(std::int64_t size) { taskManager_.setExpectedSize(size); }
   bool proxyRefused() const { return taskManager_.proxyRefused(); }
+  // Where failed requests and repeated lines are logged; before downloadInit.
+  void setTransferErrors(TransferErrors* errors) {
+    taskManager_.setTransferErrors(errors);
+    pool_.setTransferErrors(errors);
+  }
   const CDownloadTaskManager& taskManager() const { return taskManager_; }
 
  private:

@@ -5,6 +5,7 @@
 
 #include "download/curl_share.h"
 #include "download/header_text.h"
+#include "download/transfer_errors.h"
 #include "log/log.h"
 #include "platform/tls_roots.h"
 #include "net/request_policy.h"
@@ -87,7 +88,9 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
                                            std::int64_t contentLength, TransferTarget* target) {
   if (handle_ == nullptr) return CURLE_FAILED_INIT;
   const std::string range = std::to_string(from) + "-" + std::to_string(to);
-  LOG(INFO) << " Request Range: (" << target->task->TaskId << ", " << (to - from) << ") " << range;
+  // A stalled segment asks for the same range again and again: folded like its errors.
+  writeRepeatable(errors_, " Request Range: (" + std::to_string(target->task->TaskId) + ", " +
+                               std::to_string(to - from) + ") " + range);
 
   HeaderList headers(curl_slist_append(nullptr, kUserAgentHeader));
   target->position = from;
@@ -124,7 +127,17 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 1L);
   curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, nullptr);
   curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, 0L);
-  if (result != CURLE_OK) figureError(result);
+  // A request ended on purpose (the download stops, its run was split) failed at nothing.
+  bool endedOnPurpose = result == CURLE_ABORTED_BY_CALLBACK;
+  if (result == CURLE_WRITE_ERROR && target->run != nullptr && target->writeMutex != nullptr) {
+    std::lock_guard lock(*target->writeMutex);  // the controller cuts runs under it
+    endedOnPurpose = target->run->cutShort;
+  }
+  if (endedOnPurpose) {
+    writeRepeatable(errors_, curlErrorText(static_cast<int>(result)));
+  } else if (result != CURLE_OK) {
+    reportFailure(url, result);
+  }
   return result;
 }
 
@@ -296,14 +309,14 @@ CURLcode CLibcurlTool::getHttpHeader(const std::string& url, std::string& header
   curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.probeTimeout.count()));
   curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
   if (const CURLcode tls = prepareTextFetch(url, &received); tls != CURLE_OK) {
-    figureError(tls);
+    reportFailure(url, tls);
     return tls;
   }
   const CURLcode result = curl_easy_perform(handle_);
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &httpCode);
   header = std::move(received);
   cutTo(header, kHeaderBufferSize);
-  if (result != CURLE_OK) figureError(result);
+  if (result != CURLE_OK) reportFailure(url, result);
   return result;
 }
 
@@ -314,13 +327,13 @@ CURLcode CLibcurlTool::getPageContent(const std::string& url, std::string& page,
   curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.pageTimeout.count()));
   curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
   if (const CURLcode tls = prepareTextFetch(url, &received); tls != CURLE_OK) {
-    figureError(tls);
+    reportFailure(url, tls);
     return tls;
   }
   const CURLcode result = curl_easy_perform(handle_);
   page = std::move(received);
   cutTo(page, bufferSize);
-  if (result != CURLE_OK) figureError(result);
+  if (result != CURLE_OK) reportFailure(url, result);
   return result;
 }
 
@@ -334,7 +347,7 @@ CURLcode CLibcurlTool::getUrlContent(const std::string& url, std::string& text, 
   curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
   CURLcode result = prepareTextFetch(url, &text);
   if (result == CURLE_OK) result = curl_easy_perform(handle_);
-  if (result != CURLE_OK && logErrors) figureError(result);
+  if (result != CURLE_OK && logErrors) reportFailure(url, result);
   return result;
 }
 
@@ -372,6 +385,12 @@ long CLibcurlTool::proxyConnectCode() const {
   long code = 0;
   if (handle_ != nullptr) curl_easy_getinfo(handle_, CURLINFO_HTTP_CONNECTCODE, &code);
   return code;
+}
+
+void CLibcurlTool::reportFailure(const std::string& url, CURLcode code) {
+  long status = 0;
+  curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+  reportRequestFailed(errors_, url, code, status);
 }
 
 int CLibcurlTool::figureError(CURLcode code) {

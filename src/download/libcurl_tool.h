@@ -16,6 +16,7 @@
 #include "download/transfer_target.h"
 
 class CurlShare;
+class TransferErrors;
 
 // What the answer to a ranged request must match: the first byte asked for and the
 // file's length. A 200 answer starts at byte 0, so it fits only a range that starts there.
@@ -82,6 +83,9 @@ class CLibcurlTool {
 
   // Logs the text of a libcurl result; always 1.
   static int figureError(CURLcode code);
+  // Where the failed requests of this tool are logged and remembered; none: straight to the
+  // log. Must outlive the tool's operations.
+  void setTransferErrors(TransferErrors* errors) { errors_ = errors; }
 
  private:
   // TLS verification against the configured roots; the result of the VERIFYPEER option.
@@ -93,9 +97,12 @@ class CLibcurlTool {
   static int transferProgress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   // The same for warmConnection, whose data is the abort flag itself.
   static int abortProgress(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  // libcurl's text for the result and a line naming the URL and the HTTP status or error.
+  void reportFailure(const std::string& url, CURLcode code);
 
   CURL* handle_;
   DownloadTimings timings_;
+  TransferErrors* errors_ = nullptr;
 };
 
 // The log text of a libcurl result code, with its leading blank.

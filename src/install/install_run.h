@@ -16,6 +16,7 @@
 #include "download/progress_receiver.h"
 #include "install/install_services.h"
 #include "install/run_control.h"
+#include "install/run_failure.h"
 
 class CConfigure;
 class InstallSession;
@@ -66,6 +67,9 @@ class InstallRun : public DownloadProgressReceiver {
   // The message box of that kind; returns when it is closed, at once once the run is stopped.
   void showMessageBox(int kind) const;
 
+  // What the summary of a failed run says; filled and written by the install thread.
+  RunFailure& failure() const { return failure_; }
+
   // The download driver's progress: the share of the current download in the bar.
   void OnDownloadProgress(std::int64_t done, std::int64_t total) override;
 
@@ -77,6 +81,7 @@ class InstallRun : public DownloadProgressReceiver {
   LabelSnapshot labels_;
   std::optional<std::string> installDir_;
   double lastDownloadValue_ = -1;
+  mutable RunFailure failure_;
 };
 
 // The base and span of the bar for a download: the main file takes 0..80 without

@@ -85,7 +85,10 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   CConfigure& configure = run.configure();
   const std::string extraUrlLabel = run.labels().textOr("Extra_download_url");
   const auto tempFolder = window::GetDownloadTempFolder(extraUrlLabel, run.labels().textOr("Software_name"));
-  if (!tempFolder || w.downloadFolder.empty()) return failStorage(run);
+  if (!tempFolder || w.downloadFolder.empty()) {
+    run.failure().setStep("download folder");
+    return failStorage(run);
+  }
 
   // B. URL choice.
   MainDownload download;
@@ -120,6 +123,7 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
     download.code = CDownLoadImpl::kFailed;
   }
   downloadSubPrograms(run, driver);
+  driver.flushRepeatedLines();
   if (run.stopped()) return kRunFailed;
 
   // F. Download time.
@@ -128,11 +132,19 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
 
   // G. Outcome. A page served in place of the program (a captive portal's login) is a
   // connection problem for the user to fix, and is not kept for the next try.
-  if (download.code == CDownLoadImpl::kComplete && !isPlausibleDownload(downloadPath, configure.Filesize)) {
+  const bool webPage = download.code == CDownLoadImpl::kComplete && !isPlausibleDownload(downloadPath, configure.Filesize);
+  if (webPage) {
     removeDownloadAndTaskInfo(downloadPath);
     download.code = CDownLoadImpl::kFailed;
   }
   if (download.code != CDownLoadImpl::kComplete) {
+    RunFailure& failure = run.failure();
+    failure.setStep("download");
+    failure.setUrl(download.url);
+    if (!webPage) failure.setTransferFailure(download.failure);
+    failure.setError(!usableName ? "the file name could leave its folder"
+                     : webPage   ? "a web page came in place of the program"
+                                 : downloadFailureText(download.code));
     run.sendEvent("Other", "DownErrorCode", "error" + std::to_string(download.code));
     return failRun(run, download.code, download.proxyRefused);
   }

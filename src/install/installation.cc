@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/own_executable.h"
 #include "platform/special_folders.h"
+#include "platform/trust_status_text.h"
 #include "system/signature_verification.h"
 #include "session/install_session.h"
 #include "window/run_window.h"
@@ -68,7 +69,13 @@ Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImp
   result.setup = platform::PinnedFile::open(downloadPath);
   result.md5Ok = configure.loadSource == CConfigure::kSourceConfigureXml ||
                  driver.checkMD5(downloadPath, configure.Md5, configure.Md5_extra, configure.Software_version) == 1;
-  result.signatureOk = result.setup && FuntionImpl::VerifyEmbeddedSignature(result.setup->path());
+  if (!result.md5Ok) {
+    // The maker is told below and the run goes on: the signature decides.
+    LOG(INFO) << " MD5 mismatch: the file's digest is not the published " << configure.Md5
+              << (configure.Md5_extra.empty() ? "" : " nor " + configure.Md5_extra);
+  }
+  std::uint32_t trustStatus = 0;
+  result.signatureOk = result.setup && FuntionImpl::VerifyEmbeddedSignature(result.setup->path(), &trustStatus);
   for (std::size_t k = 0; k < w.subPrograms.size(); ++k) {
     const auto entry = w.subPrograms.listedEntry(k);
     std::optional<platform::PinnedFile> file;
@@ -87,6 +94,10 @@ Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImp
     }
   }
   if (!result.signatureOk) {
+    RunFailure& failure = run->failure();
+    failure.setStep("signature");
+    failure.setUrl(w.currentUrl());
+    failure.setError(result.setup ? platform::trustStatusText(trustStatus) : "the download could not be opened");
     failRun(*run, kSignatureFailed);
     return result;
   }

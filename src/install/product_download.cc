@@ -37,6 +37,7 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
     run.sendEvent("Download", "IsToolKit", toolKitLabel(run));
     download.code = driver.SuperDownloadFile(download.url, downloadPath, configure.Md5);
     download.proxyRefused = driver.proxyRefused();
+    download.failure = driver.lastTransferFailure();
     if (run.stopped()) return;
     if (download.code == CDownLoadImpl::kComplete) {
       if (attempt > 1) {
@@ -76,6 +77,7 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
   run.sendEvent("Download", "IsToolKit", toolKitLabel(run));
   download.code = driver.SuperDownloadFile(other, downloadPath, configure.Md5);
   download.proxyRefused = driver.proxyRefused();
+  download.failure = driver.lastTransferFailure();
 }
 
 void downloadSubPrograms(const InstallRun& run, CDownLoadImpl& driver) {

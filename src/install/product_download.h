@@ -3,7 +3,10 @@
 // sub-programs, each waited for until its URL is known and tried three times. Install thread.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "download/transfer_errors.h"
 
 class CDownLoadImpl;
 
@@ -16,6 +19,7 @@ struct MainDownload {
   bool cdn = false;
   int code = 0;     // the last SuperDownloadFile result
   bool proxyRefused = false;  // whether the proxy refused to connect in the last one
+  std::optional<TransferFailure> failure;  // how its last failed request failed
 };
 
 // Attempts 1 to 4 of `download.url`, then the switch after -4. `download.code` tells the end.

@@ -45,28 +45,48 @@ int failureBoxKind(int code, bool proxyRefused) {
   }
 }
 
+const char* downloadFailureText(int code) {
+  switch (code) {
+    case -2:
+      return "the network went down";
+    case -3:
+      return "the download stalled";
+    case -4:
+      return "the CDN needed too many requests";
+    case -6:
+      return "the disk is full";
+    default:
+      return "";
+  }
+}
+
 int failRun(const InstallRun& run, int code, bool proxyRefused) {
   const int box = failureBoxKind(code, proxyRefused);
   if (box == 0) {
     run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
+    run.failure().write();
     return kRunFailed;
   }
+  run.failure().setShown(box);
   run.sendEvent("DownloaderInfo00", "DownloaderFailed", std::to_string(code));
   if (code == -4) addRequestTooMuchTimes(run.configure().Software_name);
   run.showMessageBox(box);
   enableCloseButton(run);
   ShowFailurePage(run);
   closeRun(run);
+  run.failure().write();
   return kRunFailed;
 }
 
 int failStorage(const InstallRun& run) {
   LOG(INFO) << " Download folder cannot be created";
   run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
+  run.failure().setShown(window::MSG_NO_ENOUGH_SPACE);
   run.showMessageBox(window::MSG_NO_ENOUGH_SPACE);
   enableCloseButton(run);
   ShowFailurePage(run);
   closeRun(run);
+  run.failure().write();
   return kRunFailed;
 }
 
@@ -74,8 +94,13 @@ int failInstallation(const InstallRun& run, int counter) {
   LOG(INFO) << " Cmd nWaitSeconds timed out: " << counter;
   run.sendEvent("DownloaderInfo", "InstallFailed");
   ShowFailurePage(run);
+  run.failure().setStep("installation");
+  run.failure().setError(counter == 0 ? "the setup did not start"
+                                      : "the setup did not end after " + std::to_string(counter) + " waits");
+  run.failure().setShown(window::MSG_INSTALL_TIMEOUT);
   run.showMessageBox(window::MSG_INSTALL_TIMEOUT);
   closeRun(run);
+  run.failure().write();
   return kRunFailed;
 }
 

@@ -31,8 +31,13 @@ void ShowFailurePage(const InstallRun& run);
 // connect has a box of its own.
 int failureBoxKind(int code, bool proxyRefused = false);
 
+// What a download result other than 1 means, for the run's summary; empty for -1, whose
+// failed request tells it.
+const char* downloadFailureText(int code);
+
 // A download that ended with `code` (not 1), or the signature failure: the events, the box
-// and the failure page; a result outside the table ends silently. Returns kRunFailed.
+// and the failure page; a result outside the table ends silently. Each ends with the run's
+// summary line (RunFailure). Returns kRunFailed.
 int failRun(const InstallRun& run, int code, bool proxyRefused = false);
 
 // No private folder could be made for the download (read-only, missing or foreign temporary

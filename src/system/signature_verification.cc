@@ -4,6 +4,7 @@
 
 #include "log/log.h"
 #include "platform/file_trust.h"
+#include "platform/trust_status_text.h"
 
 namespace FuntionImpl {
 namespace {
@@ -48,11 +49,14 @@ std::string signatureVerificationMessage(std::uint32_t result, std::uint32_t las
   }
 }
 
-bool VerifyEmbeddedSignature(const std::string& path) {
+bool VerifyEmbeddedSignature(const std::string& path, std::uint32_t* statusOut) {
   const platform::FileTrust trust = platform::verifyFileTrust(path);
   const std::string message =
       cutToCharacters(signatureVerificationMessage(trust.status, trust.lastError, path), kSignatureMessageMaxChars);
   LOG(INFO) << " VerifyEmbeddedSignature result is " << static_cast<std::int32_t>(trust.status) << ", " << message;
+  // The line above keeps its decimal; the README and wayloft-sign name statuses this way.
+  LOG(INFO) << " Signature status: " << platform::trustStatusText(trust.status);
+  if (statusOut != nullptr) *statusOut = trust.status;
   return trust.status == status::kSuccess;
 }
 

@@ -15,8 +15,9 @@ inline constexpr std::size_t kSignatureMessageMaxChars = 255;
 // The message for a verification status and its last error, naming `path` where it does.
 std::string signatureVerificationMessage(std::uint32_t status, std::uint32_t lastError, const std::string& path);
 
-// True exactly when the file's signature verifies. Logs
-// " VerifyEmbeddedSignature result is <status>, <message>".
-bool VerifyEmbeddedSignature(const std::string& path);
+// True exactly when the file's signature verifies; the status goes to `statusOut` when given.
+// Logs " VerifyEmbeddedSignature result is <status in decimal>, <message>", then the status
+// as everything else writes it: " Signature status: 0x800B0100 TRUST_E_NOSIGNATURE".
+bool VerifyEmbeddedSignature(const std::string& path, std::uint32_t* statusOut = nullptr);
 
 }  // namespace FuntionImpl

@@ -149,11 +149,13 @@ TEST_F(TaskManager, AnErrorPageHasNoLength) {
     fault.status = status;
     stage_.setFaults("/gone.bin", fault);
     LogCapture log;
-    CDownloadTaskManager tasks = manager(url("gone.bin"));
+    // The line names the URL, but not its query.
+    CDownloadTaskManager tasks = manager(url("gone.bin") + "?token=s3cret");
     CURLcode code = CURLE_OK;
     EXPECT_EQ(tasks.getContentLength(code), 0);
     EXPECT_EQ(code, CURLE_OK);
-    EXPECT_THAT(log.messages(), Contains(" [Error]: the server answered " + std::to_string(status)));
+    EXPECT_THAT(log.messages(),
+                Contains(" [Error]: the server answered " + std::to_string(status) + " for " + url("gone.bin")));
   }
 }
 

@@ -252,6 +252,20 @@ TEST_F(InstallerEndToEnd, AFailedDownloadIsTriedAgain) {
   const int kind = std::stoi(log.substr(log.find(" ShowMsgBox: ") + 13));
   const bool hasNo = session.geometry().messageBox(kind, "btn_no").has_value();
   ASSERT_TRUE(session.clickInBox(kind, hasNo ? "btn_no" : "btn_yes"));
+  // The run's log tells the failure on its own: the URL's answer once, then its count, and
+  // the summary once the box was answered.
+  ASSERT_TRUE(session.waitForLog(" [Run failed] step: download, URL: ", 20s)) << session.logText();
+  const std::string failedLog = session.logText();
+  const std::string answered = " [Error]: the server answered 404 for ";
+  auto count = [&failedLog](const std::string& text) {
+    int found = 0;
+    for (auto at = failedLog.find(text); at != std::string::npos; at = failedLog.find(text, at + 1)) ++found;
+    return found;
+  };
+  // A line of its own is preceded by the thread's id; the count line has it after its colon.
+  EXPECT_EQ(count(") " + answered), 1) << failedLog;
+  EXPECT_EQ(count(" more times:" + answered), 1) << failedLog;
+  EXPECT_NE(failedLog.find(", error: HTTP 404, shown: MSG_URL_FAILED"), std::string::npos) << failedLog;
   std::this_thread::sleep_for(800ms);
   session.screenshot("2-try-again");
 

@@ -135,7 +135,7 @@ TEST_F(RunStepsTest, CdnThatNeedsTooManyRequestsGivesWayToAnotherUrl) {
     auto run = makeRun();
     const std::size_t before = events_.events().size();
     LogCapture log;
-    install::MainDownload download{cdn, true, 0};
+    install::MainDownload download{cdn, true, 0, false, std::nullopt};
     onWorker([&] {
       CDownLoadImpl driver(events_, services_.downloadTimings);
       install::downloadProductInstaller(*run, driver, path, download);

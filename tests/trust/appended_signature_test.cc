@@ -264,7 +264,15 @@ TEST(WayloftSignTest, ResigningReplacesTheSignatureAndKeepsTheMode) {
 
   testing_support::ScopedEnvironment environment;
   environment.set("WAYLOFT_TRUST_ROOTS", ids.roots.string());
-  EXPECT_EQ(runCommand({WAYLOFT_SIGN_TOOL, "verify", file.string()}).exitStatus, 0);
+  const CommandResult verified = runCommand({WAYLOFT_SIGN_TOOL, "verify", file.string()});
+  EXPECT_EQ(verified.exitStatus, 0);
+  EXPECT_EQ(verified.output, file.string() + ": 0x00000000 verified\n");
+
+  // A failure in the log's notation: hexadecimal and the status's name.
+  environment.set("WAYLOFT_TRUST_ROOTS", ids.otherCa->certificatePem.string());
+  const CommandResult refused = runCommand({WAYLOFT_SIGN_TOOL, "verify", file.string()});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.output, file.string() + ": 0x800B0004 TRUST_E_SUBJECT_NOT_TRUSTED\n");
 }
 
 TEST(WayloftSignTest, RefusesPeFiles) {

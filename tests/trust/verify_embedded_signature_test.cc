@@ -1,7 +1,9 @@
-// The installer's gate: its verdict, and the one log line with the status and message.
+// The installer's gate: its verdict, the log line with the status and message, and the status
+// in the notation of the README and wayloft-sign.
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "log/log.h"
 #include "minimal_pe.h"
@@ -24,13 +26,24 @@ class VerifyEmbeddedSignatureTest : public ::testing::Test {
     environment_.set("WAYLOFT_TRUST_ROOTS", testIdentities().roots.string());
   }
 
-  // The message part of the last line of the log.
-  std::string lastLogMessage() const {
+  // The message part of each line of the log.
+  std::vector<std::string> logMessages() const {
     std::istringstream lines(testing_support::readFile(dir_ / "run.log"));
-    std::string line, last;
-    while (std::getline(lines, line)) last = line;
-    const std::size_t start = last.find(") ");
-    return start == std::string::npos ? last : last.substr(start + 2);
+    std::vector<std::string> messages;
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t start = line.find(") ");
+      messages.push_back(start == std::string::npos ? line : line.substr(start + 2));
+    }
+    return messages;
+  }
+  // The verdict line, the one before the status line that ends the log.
+  std::string lastLogMessage() const {
+    const auto messages = logMessages();
+    return messages.size() < 2 ? std::string() : messages[messages.size() - 2];
+  }
+  std::string statusLine() const {
+    const auto messages = logMessages();
+    return messages.empty() ? std::string() : messages.back();
   }
 
   fs::path pe(const std::string& name, const Identity* signer) {
@@ -56,6 +69,7 @@ TEST_F(VerifyEmbeddedSignatureTest, SignedFileIsAcceptedWithTheSuccessMessage) {
   EXPECT_TRUE(FuntionImpl::VerifyEmbeddedSignature(file.string()));
   EXPECT_EQ(lastLogMessage(), " VerifyEmbeddedSignature result is 0, The file \"" + file.string() +
                                   "\" is signed and the signature was verified.");
+  EXPECT_EQ(statusLine(), " Signature status: 0x00000000 SUCCESS");
 }
 
 TEST_F(VerifyEmbeddedSignatureTest, UnsignedAndMissingFilesAreNotSigned) {
@@ -63,6 +77,7 @@ TEST_F(VerifyEmbeddedSignatureTest, UnsignedAndMissingFilesAreNotSigned) {
     EXPECT_FALSE(FuntionImpl::VerifyEmbeddedSignature(file.string()));
     EXPECT_EQ(lastLogMessage(),
               " VerifyEmbeddedSignature result is -2146762496, The file \"" + file.string() + "\" is not signed.");
+    EXPECT_EQ(statusLine(), " Signature status: 0x800B0100 TRUST_E_NOSIGNATURE");
   }
 }
 
@@ -71,6 +86,7 @@ TEST_F(VerifyEmbeddedSignatureTest, UntrustedSignerIsPresentButNotTrusted) {
   environment_.set("WAYLOFT_TRUST_ROOTS", ids.otherCa->certificatePem.string());
   EXPECT_FALSE(FuntionImpl::VerifyEmbeddedSignature(pe("untrusted", ids.leaf.get()).string()));
   EXPECT_EQ(lastLogMessage(), " VerifyEmbeddedSignature result is -2146762748, The signature is present, but not trusted.");
+  EXPECT_EQ(statusLine(), " Signature status: 0x800B0004 TRUST_E_SUBJECT_NOT_TRUSTED");
 }
 
 TEST_F(VerifyEmbeddedSignatureTest, ChangedFileReportsTheStatusInHex) {
@@ -80,6 +96,7 @@ TEST_F(VerifyEmbeddedSignatureTest, ChangedFileReportsTheStatusInHex) {
   testing_support::writeFile(file, bytes);
   EXPECT_FALSE(FuntionImpl::VerifyEmbeddedSignature(file.string()));
   EXPECT_EQ(lastLogMessage(), " VerifyEmbeddedSignature result is -2146869232, Error is: 0x80096010.");
+  EXPECT_EQ(statusLine(), " Signature status: 0x80096010 TRUST_E_BAD_DIGEST");
 }
 
 TEST_F(VerifyEmbeddedSignatureTest, UndecodableSignatureIsAnUnknownError) {

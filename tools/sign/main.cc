@@ -10,6 +10,7 @@
 
 #include "appended_signer.h"
 #include "platform/file_trust.h"
+#include "platform/trust_status_text.h"
 #include "platform/trust/byte_source.h"
 #include "platform/trust/file_byte_source.h"
 #include "platform/trust/pe_image.h"
@@ -86,7 +87,11 @@ int sign(const std::vector<std::string>& args) {
 
 int verify(const std::string& file) {
   const platform::FileTrust trust = platform::verifyFileTrust(file);
-  std::printf("%s: 0x%08x%s\n", file.c_str(), trust.status, trust.status == 0 ? " verified" : "");
+  // The notation of the installer's log: " Signature status: 0x800B0100 TRUST_E_NOSIGNATURE".
+  const std::string status = trust.status == platform::trust_status::kSuccess
+                                  ? platform::trustStatusHex(trust.status) + " verified"
+                                  : platform::trustStatusText(trust.status);
+  std::printf("%s: %s\n", file.c_str(), status.c_str());
   return trust.status == platform::trust_status::kSuccess ? 0 : 1;
 }
 

@@ -1,0 +1,96 @@
+#include "download/transfer_errors.h"
+
+#include "download/libcurl_tool.h"
+#include "log/log.h"
+
+namespace {
+
+// Frees what curl_url_get hands out.
+struct CurlText {
+  char* text = nullptr;
+  ~CurlText() { curl_free(text); }
+};
+
+struct CurlUrl {
+  CURLU* handle = curl_url();
+  ~CurlUrl() { curl_url_cleanup(handle); }
+};
+
+TransferFailure failedRequest(const std::string& url, CURLcode code, long httpStatus) {
+  return {urlForLog(url), httpStatus >= 400 ? httpStatus : 0, static_cast<int>(code)};
+}
+
+std::string cutQueryAndFragment(const std::string& text) { return text.substr(0, text.find_first_of("?#")); }
+
+}  // namespace
+
+std::string describeTransferFailure(const TransferFailure& failure) {
+  if (failure.httpStatus >= 400) return "HTTP " + std::to_string(failure.httpStatus);
+  return "libcurl " + std::to_string(failure.curlCode) + " (" +
+         curl_easy_strerror(static_cast<CURLcode>(failure.curlCode)) + ")";
+}
+
+std::string urlForLog(const std::string& url) {
+  CurlUrl parsed;
+  if (parsed.handle == nullptr ||
+      curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return cutQueryAndFragment(url);
+  }
+  for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY, CURLUPART_FRAGMENT}) {
+    curl_url_set(parsed.handle, part, nullptr, 0);
+  }
+  CurlText text;
+  if (curl_url_get(parsed.handle, CURLUPART_URL, &text.text, 0) != CURLUE_OK) return cutQueryAndFragment(url);
+  return text.text;
+}
+
+std::string transferFailureLine(const TransferFailure& failure) {
+  if (failure.httpStatus >= 400) {
+    return " [Error]: the server answered " + std::to_string(failure.httpStatus) + " for " + failure.url;
+  }
+  return " [Error]: the request for " + failure.url + " failed: " + describeTransferFailure(failure);
+}
+
+void TransferErrors::requestFailed(const std::string& url, CURLcode code, long httpStatus) {
+  TransferFailure failure = failedRequest(url, code, httpStatus);
+  folder_.write(curlErrorText(failure.curlCode));
+  folder_.write(transferFailureLine(failure));
+  remember(std::move(failure));
+}
+
+void TransferErrors::errorAnswered(const std::string& url, long httpStatus) {
+  TransferFailure failure{urlForLog(url), httpStatus, 0};
+  folder_.write(transferFailureLine(failure));
+  remember(std::move(failure));
+}
+
+std::optional<TransferFailure> TransferErrors::lastFailure() const {
+  std::lock_guard lock(mutex_);
+  return last_;
+}
+
+void TransferErrors::forgetLastFailure() {
+  std::lock_guard lock(mutex_);
+  last_.reset();
+}
+
+void TransferErrors::remember(TransferFailure failure) {
+  std::lock_guard lock(mutex_);
+  last_ = std::move(failure);
+}
+
+void reportRequestFailed(TransferErrors* errors, const std::string& url, CURLcode code, long httpStatus) {
+  if (errors != nullptr) return errors->requestFailed(url, code, httpStatus);
+  CLibcurlTool::figureError(code);
+  LOG(INFO) << transferFailureLine(failedRequest(url, code, httpStatus));
+}
+
+void reportErrorAnswer(TransferErrors* errors, const std::string& url, long httpStatus) {
+  if (errors != nullptr) return errors->errorAnswered(url, httpStatus);
+  LOG(INFO) << transferFailureLine({urlForLog(url), httpStatus, 0});
+}
+
+void writeRepeatable(TransferErrors* errors, const std::string& line) {
+  if (errors != nullptr) return errors->write(line);
+  LOG(INFO) << line;
+}

@@ -1,0 +1,67 @@
+// TransferErrors: how the requests of one download driver failed. Each failed request logs
+// libcurl's text for its result (" Curl Time out") and a line naming its URL and the HTTP
+// status or libcurl error; these lines, and others that every retry repeats, go through a
+// RepeatFolder, so a stall of ten workers reads as one line and a count. The last failure is
+// kept for the run's summary. Any thread (the workers, the driver's thread).
+#pragma once
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "log/repeat_folder.h"
+
+// One failed request: its URL as logged (see urlForLog), and the HTTP status of an error
+// answer or else libcurl's result.
+struct TransferFailure {
+  std::string url;
+  long httpStatus = 0;
+  int curlCode = 0;
+};
+
+// "HTTP 500", or "libcurl 28 (Timeout was reached)".
+std::string describeTransferFailure(const TransferFailure& failure);
+
+// The URL without what may be secret in it (user, password, query, fragment): a signed CDN
+// link keeps its token out of the log. A text that is no URL comes back unchanged but for a
+// query or fragment, which is cut.
+std::string urlForLog(const std::string& url);
+
+// The line that names a failed request: " [Error]: the server answered 500 for <url>", or
+// " [Error]: the request for <url> failed: libcurl 28 (Timeout was reached)".
+std::string transferFailureLine(const TransferFailure& failure);
+
+class TransferErrors {
+ public:
+  TransferErrors() = default;
+  TransferErrors(const TransferErrors&) = delete;
+  TransferErrors& operator=(const TransferErrors&) = delete;
+
+  // A request to url ended with code (not CURLE_OK); httpStatus is the status of its last
+  // answer, 0 without one. Logs libcurl's text and the URL line, folded.
+  void requestFailed(const std::string& url, CURLcode code, long httpStatus);
+  // A request to url was answered with an error status (400 and above).
+  void errorAnswered(const std::string& url, long httpStatus);
+  // Any other line that retries repeat; folded with the rest.
+  void write(const std::string& line) { folder_.write(line); }
+  // Logs the counts of the lines held back so far.
+  void flush() { folder_.flush(); }
+
+  std::optional<TransferFailure> lastFailure() const;
+  // A new download starts: what an earlier one failed at no longer tells how this one ends.
+  void forgetLastFailure();
+
+ private:
+  void remember(TransferFailure failure);
+
+  logging::RepeatFolder folder_;
+  mutable std::mutex mutex_;
+  std::optional<TransferFailure> last_;
+};
+
+// The same, folded through errors when there are, else written straight to the log.
+void reportRequestFailed(TransferErrors* errors, const std::string& url, CURLcode code, long httpStatus);
+void reportErrorAnswer(TransferErrors* errors, const std::string& url, long httpStatus);
+void writeRepeatable(TransferErrors* errors, const std::string& line);

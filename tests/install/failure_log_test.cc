@@ -1,0 +1,110 @@
+// What the log of a failed run tells on its own: against the stage, a setup file answered with
+// 500 and a download that stalls each leave their repeated lines folded with a count, their
+// transfer errors naming the URL (without its query), and one summary line at the end.
+#include <gmock/gmock.h>
+
+#include <regex>
+
+#include "install_fixture.h"
+#include "support/log_capture.h"
+
+namespace install_test {
+namespace {
+
+std::size_t countOf(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// The count of the " Repeated <n> more times:<line>" line; 0 when there is none.
+std::size_t repeatsOf(const std::vector<std::string>& lines, const std::string& line) {
+  const std::regex repeat(R"( Repeated (\d+) more times?:(.*))");
+  std::smatch match;
+  for (const std::string& candidate : lines) {
+    if (std::regex_match(candidate, match, repeat) && match[2] == line) return std::stoul(match[1]);
+  }
+  return 0;
+}
+
+class FailureLogTest : public InstallTest {
+ protected:
+  // Runs an install whose setup is served under a URL with a secret query, with the fault.
+  std::vector<std::string> failedRunLog(const stage::Faults& faults) {
+    serveProduct(kSetupName, {{"Download_url", "${https}/" + std::string(kSetupName) + "?auth_key=s3cret"}});
+    stage_.setFaults(std::string("/") + kSetupName, faults);
+    open();
+    LogCapture log;
+    EXPECT_TRUE(runInstall());
+    return log.messages();
+  }
+
+  // The lines this work adds never carry the query.
+  static void expectNoSecretInErrors(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      const bool ours = line.rfind(" [Error]", 0) == 0 || line.rfind(" Repeated ", 0) == 0 ||
+                        line.rfind(" [Run failed]", 0) == 0;
+      EXPECT_FALSE(ours && line.find("s3cret") != std::string::npos) << line;
+    }
+  }
+
+  static void expectSummaryLast(const std::vector<std::string>& lines, const std::string& summary) {
+    EXPECT_EQ(countOf(lines, summary), 1u) << ::testing::PrintToString(lines);
+    const auto at = std::find(lines.begin(), lines.end(), summary);
+    const auto answered = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind(" Message box ", 0) == 0 && line.find(" answered: ") != std::string::npos;
+    });
+    EXPECT_LT(answered, at) << "the summary comes once the user has answered the box";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind(" [Run failed]", 0) == 0; }),
+              1);
+  }
+};
+
+TEST_F(FailureLogTest, ServerErrorOnTheSetupFile) {
+  stage::Faults faults;
+  faults.status = 500;
+  const auto lines = failedRunLog(faults);
+  const std::string url = stageUrl(kSetupName);
+
+  // Five probes in each of four attempts, and the check of the file the first attempt left
+  // before each later one: one line, then its count.
+  const std::string answered = " [Error]: the server answered 500 for " + url;
+  EXPECT_EQ(countOf(lines, answered), 1u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(repeatsOf(lines, answered), 22u);
+  EXPECT_EQ(countOf(lines, " [Error]: Get ContentLength Fail, tried 5 times"), 1u);
+  EXPECT_EQ(repeatsOf(lines, " [Error]: Get ContentLength Fail, tried 5 times"), 3u);
+  expectSummaryLast(lines, " [Run failed] step: download, URL: " + url + ", error: HTTP 500, shown: MSG_URL_FAILED");
+  expectNoSecretInErrors(lines);
+}
+
+TEST_F(FailureLogTest, StalledDownload) {
+  // Requests give up after half a second of silence, the driver after 2.5 s without a byte:
+  // every worker times out a few times in each attempt.
+  services_.downloadTimings.requestTimeout = std::chrono::milliseconds(500);
+  services_.downloadTimings.stallLimit = std::chrono::milliseconds(2500);
+  stage::Faults faults;
+  faults.stallAfterBytes = 0;
+  const auto lines = failedRunLog(faults);
+  const std::string url = stageUrl(kSetupName);
+
+  const std::string timedOut = " [Error]: the request for " + url + " failed: libcurl 28 (Timeout was reached)";
+  EXPECT_EQ(countOf(lines, " Curl Time out"), 1u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(countOf(lines, timedOut), 1u);
+  EXPECT_GE(repeatsOf(lines, " Curl Time out"), 4u);
+  EXPECT_EQ(repeatsOf(lines, " Curl Time out"), repeatsOf(lines, timedOut));
+  expectSummaryLast(lines, " [Run failed] step: download, URL: " + url +
+                               ", error: the download stalled; last request: libcurl 28 (Timeout was reached), "
+                               "shown: MSG_INTERNET_TIMEOUT");
+  expectNoSecretInErrors(lines);
+}
+
+// A run that ends well writes no summary.
+TEST_F(FailureLogTest, SuccessfulRunHasNoSummary) {
+  serveProduct();
+  open();
+  LogCapture log;
+  ASSERT_TRUE(runInstall());
+  for (const std::string& line : log.messages()) EXPECT_NE(line.rfind(" [Run failed]", 0), 0u) << line;
+}
+
+}  // namespace
+}  // namespace install_test
