@@ -1,6 +1,7 @@
 #include "system/file_version.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -56,6 +57,9 @@ TEST_F(FileVersion, FilesWithoutAVersionGiveEmptyText) {
   EXPECT_EQ(versionOf(elfImage({.type = 3})), "");
   EXPECT_EQ(fileVersionText((dir_ / "missing.exe").string()), "");
   EXPECT_EQ(fileVersionText(dir_.path().string()), "");  // a folder
+  const auto fifo = dir_ / "pipe.exe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(fileVersionText(fifo.string()), "");  // refused at once, not waited on for a writer
   EXPECT_EQ(fileVersionText("/bin/sh"), "");              // someone else's ELF
 }
 
