@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace platform::trust;
-  const MemoryByteSource file({data, size});
+  const platform::MemoryByteSource file({data, size});
   const AppendedSignature appended = parseAppendedSignature(file);
   if (appended.kind != AppendedSignature::Kind::Signed) return 0;
   Pkcs7Ptr signedData = decodeSignedData(appended.signature);

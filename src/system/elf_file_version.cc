@@ -1,6 +1,7 @@
 // The version note of our ELF executables, found through the program headers (PT_NOTE)
 // or, failing that, the section headers (SHT_NOTE).
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "system/executable_version.h"
@@ -20,15 +21,15 @@ struct NoteArea {
 
 class ElfImage {
  public:
-  explicit ElfImage(const RandomAccessFile& file) : file_(file) {}
+  explicit ElfImage(const platform::ByteSource& file) : file_(file) {}
 
   bool readHeader() {
-    std::uint8_t ident[16];
-    if (!file_.read(0, ident, sizeof ident) || std::memcmp(ident, "\x7f" "ELF", 4) != 0) return false;
+    std::array<std::uint8_t, 16> ident{};
+    if (!file_.read(0, ident) || std::memcmp(ident.data(), "\x7f" "ELF", 4) != 0) return false;
     if (ident[4] != 1 && ident[4] != 2) return false;
     if (ident[5] != 1 && ident[5] != 2) return false;
     wide_ = ident[4] == 2;
-    order_ = ident[5] == 1 ? ByteOrder::Little : ByteOrder::Big;
+    order_ = ident[5] == 1 ? platform::ByteOrder::Little : platform::ByteOrder::Big;
     return true;
   }
 
@@ -61,22 +62,22 @@ class ElfImage {
   }
 
   std::optional<FileVersionNumbers> versionNote(const NoteArea& area) const {
-    if (area.size > kLongestNoteArea) return std::nullopt;
-    const auto data = file_.bytes(area.offset, area.size);
+    const auto data = file_.bytes(area.offset, area.size, kLongestNoteArea);
     if (!data) return std::nullopt;
+    const platform::MemoryByteSource notes(*data);
     const std::uint64_t align = area.alignment == 8 ? 8 : 4;
     const auto padded = [align](std::uint64_t length) { return (length + align - 1) / align * align; };
     constexpr std::uint64_t kOwnerSize = sizeof kVersionNoteOwner;
     for (std::uint64_t at = 0; at + 12 <= data->size();) {
-      const std::uint64_t nameSize = *u32At(*data, at, order_);
-      const std::uint64_t descriptorSize = *u32At(*data, at + 4, order_);
-      const std::uint32_t type = *u32At(*data, at + 8, order_);
+      const std::uint64_t nameSize = *notes.u32(at, order_);
+      const std::uint64_t descriptorSize = *notes.u32(at + 4, order_);
+      const std::uint32_t type = *notes.u32(at + 8, order_);
       const std::uint64_t name = at + 12;
       const std::uint64_t descriptor = name + padded(nameSize);
       if (descriptor > data->size() || padded(descriptorSize) > data->size() - descriptor) break;
       if (type == kVersionNoteType && nameSize == kOwnerSize && descriptorSize >= 8 &&
           std::memcmp(data->data() + name, kVersionNoteOwner, kOwnerSize) == 0) {
-        return FileVersionNumbers{*u32At(*data, descriptor, order_), *u32At(*data, descriptor + 4, order_)};
+        return FileVersionNumbers{*notes.u32(descriptor, order_), *notes.u32(descriptor + 4, order_)};
       }
       at = descriptor + padded(descriptorSize);
     }
@@ -90,14 +91,14 @@ class ElfImage {
     return narrow ? std::optional<std::uint64_t>(*narrow) : std::nullopt;
   }
 
-  const RandomAccessFile& file_;
+  const platform::ByteSource& file_;
   bool wide_ = false;
-  ByteOrder order_ = ByteOrder::Little;
+  platform::ByteOrder order_ = platform::ByteOrder::Little;
 };
 
 }  // namespace
 
-std::optional<FileVersionNumbers> elfFileVersion(const RandomAccessFile& file) {
+std::optional<FileVersionNumbers> elfFileVersion(const platform::ByteSource& file) {
   ElfImage image(file);
   if (!image.readHeader()) return std::nullopt;
   for (const bool fromSections : {false, true}) {

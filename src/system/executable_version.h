@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "system/random_access_file.h"
+#include "platform/binary/byte_source.h"
 
 namespace FuntionImpl {
 
@@ -23,7 +23,7 @@ struct FileVersionNumbers {
 inline constexpr char kVersionNoteOwner[] = "Corvane";
 inline constexpr std::uint32_t kVersionNoteType = 1;
 
-std::optional<FileVersionNumbers> peFileVersion(const RandomAccessFile& file);
-std::optional<FileVersionNumbers> elfFileVersion(const RandomAccessFile& file);
+std::optional<FileVersionNumbers> peFileVersion(const platform::ByteSource& file);
+std::optional<FileVersionNumbers> elfFileVersion(const platform::ByteSource& file);
 
 }  // namespace FuntionImpl

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/binary/file_byte_source.h"
 #include "system/executable_version.h"
 
 namespace FuntionImpl {
 
 std::string fileVersionText(const std::string& path) {
-  const RandomAccessFile file(path);
+  const platform::FileByteSource file(path);
   if (!file.isOpen()) return {};
   auto version = peFileVersion(file);
   if (!version) version = elfFileVersion(file);

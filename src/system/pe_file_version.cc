@@ -2,6 +2,7 @@
 // data is a VS_VERSIONINFO block with the fixed file information as its value.
 #include <algorithm>
 
+#include "platform/binary/pe_headers.h"
 #include "system/executable_version.h"
 
 namespace FuntionImpl {
@@ -12,7 +13,6 @@ constexpr std::uint32_t kVersionInfoName = 1;
 constexpr std::uint32_t kSubdirectoryFlag = 0x80000000u;
 constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BDu;
 constexpr std::uint64_t kFixedFileInfoSize = 52;
-constexpr std::uint64_t kSectionHeaderSize = 40;
 constexpr std::uint32_t kLongestVersionBlock = 0xFFFF;  // its length is a 16-bit field
 
 struct ResourceEntry {
@@ -20,56 +20,25 @@ struct ResourceEntry {
   std::uint32_t offset;
 };
 
-class PeImage {
+// The resource tree of a PE file, found through the header walker.
+class PeResources {
  public:
-  explicit PeImage(const RandomAccessFile& file) : file_(file) {}
+  explicit PeResources(const platform::ByteSource& file) : file_(file) {}
 
   // The resource directory's file offset, after the headers.
-  bool locateResources() {
-    if (file_.u16(0) != 0x5A4D) return false;  // "MZ"
-    const auto peOffset = file_.u32(0x3C);
-    if (!peOffset || file_.u32(*peOffset) != 0x00004550) return false;  // "PE\0\0"
-    const std::uint64_t coff = *peOffset + 4ull;
-    const auto sectionCount = file_.u16(coff + 2);
-    const auto optionalSize = file_.u16(coff + 16);
-    const std::uint64_t optional = coff + 20;
-    const auto magic = file_.u16(optional);
-    if (!sectionCount || !optionalSize || !magic) return false;
-    std::uint64_t countAt = 0;
-    if (*magic == 0x10B) {
-      countAt = 92;  // PE32
-    } else if (*magic == 0x20B) {
-      countAt = 108;  // PE32+
-    } else {
+  bool locate() {
+    namespace pe = platform::pe;
+    pe::Headers headers;
+    pe::DataDirectory resources;
+    if (pe::readHeaders(file_, headers) != pe::HeadersResult::Ok ||
+        pe::readDataDirectory(file_, headers, pe::kResourceDirectory, resources) != pe::DirectoryResult::Present ||
+        resources.address == 0 || !sections_.read(file_, headers)) {
       return false;
     }
-    const std::uint64_t resourceEntry = countAt + 4 + 2 * 8;  // the third data directory
-    const auto directoryCount = file_.u32(optional + countAt);
-    if (!directoryCount || *directoryCount < 3 || resourceEntry + 8 > *optionalSize) return false;
-    const auto resourceRva = file_.u32(optional + resourceEntry);
-    if (!resourceRva || *resourceRva == 0) return false;
-    sectionsAt_ = optional + *optionalSize;
-    sectionCount_ = *sectionCount;
-    const auto offset = fileOffset(*resourceRva, 16);
+    const auto offset = sections_.fileOffset(resources.address, 16);
     if (!offset) return false;
     resources_ = *offset;
     return true;
-  }
-
-  std::optional<std::uint64_t> fileOffset(std::uint32_t rva, std::uint64_t length) const {
-    for (std::uint32_t i = 0; i < sectionCount_; ++i) {
-      const std::uint64_t header = sectionsAt_ + i * kSectionHeaderSize;
-      const auto virtualSize = file_.u32(header + 8);
-      const auto virtualAddress = file_.u32(header + 12);
-      const auto rawSize = file_.u32(header + 16);
-      const auto rawOffset = file_.u32(header + 20);
-      if (!virtualSize || !virtualAddress || !rawSize || !rawOffset) return std::nullopt;
-      if (rva < *virtualAddress) continue;
-      const std::uint64_t inside = rva - *virtualAddress;
-      if (inside + length > *rawSize) continue;
-      return *rawOffset + inside;
-    }
-    return std::nullopt;
   }
 
   // The entries of the resource directory at `offset` from the directory's start.
@@ -114,41 +83,41 @@ class PeImage {
     const auto dataSize = file_.u32(dataEntry + 4);
     if (!dataRva || !dataSize) return std::nullopt;
     const std::uint32_t size = std::min(*dataSize, kLongestVersionBlock);
-    const auto offset = fileOffset(*dataRva, size);
+    const auto offset = sections_.fileOffset(*dataRva, size);
     if (!offset) return std::nullopt;
     return file_.bytes(*offset, size);
   }
 
  private:
-  const RandomAccessFile& file_;
-  std::uint64_t sectionsAt_ = 0;
-  std::uint32_t sectionCount_ = 0;
+  const platform::ByteSource& file_;
+  platform::pe::SectionTable sections_;
   std::uint64_t resources_ = 0;
 };
 
 // VS_VERSIONINFO: length, value length, type, the key "VS_VERSION_INFO" in UTF-16 with
 // its zero, padding to 32 bits, then the fixed file information.
-std::optional<FileVersionNumbers> fixedFileVersion(const std::vector<std::uint8_t>& block) {
+std::optional<FileVersionNumbers> fixedFileVersion(const std::vector<std::uint8_t>& bytes) {
+  const platform::MemoryByteSource block(bytes);
   static constexpr char kKey[] = "VS_VERSION_INFO";
   constexpr std::uint64_t kKeyAt = 6;
   constexpr std::uint64_t kValueAt = (kKeyAt + sizeof kKey * 2 + 3) / 4 * 4;
-  const auto valueLength = u16At(block, 2);
+  const auto valueLength = block.u16(2);
   if (!valueLength || *valueLength < kFixedFileInfoSize || block.size() < kValueAt + kFixedFileInfoSize) {
     return std::nullopt;
   }
   for (std::size_t i = 0; i < sizeof kKey; ++i) {
-    if (u16At(block, kKeyAt + 2 * i) != static_cast<std::uint16_t>(kKey[i])) return std::nullopt;
+    if (block.u16(kKeyAt + 2 * i) != static_cast<std::uint16_t>(kKey[i])) return std::nullopt;
   }
-  if (u32At(block, kValueAt) != kFixedFileInfoSignature) return std::nullopt;
-  return FileVersionNumbers{*u32At(block, kValueAt + 8), *u32At(block, kValueAt + 12)};
+  if (block.u32(kValueAt) != kFixedFileInfoSignature) return std::nullopt;
+  return FileVersionNumbers{*block.u32(kValueAt + 8), *block.u32(kValueAt + 12)};
 }
 
 }  // namespace
 
-std::optional<FileVersionNumbers> peFileVersion(const RandomAccessFile& file) {
-  PeImage image(file);
-  if (!image.locateResources()) return std::nullopt;
-  const auto block = image.versionResource();
+std::optional<FileVersionNumbers> peFileVersion(const platform::ByteSource& file) {
+  PeResources resources(file);
+  if (!resources.locate()) return std::nullopt;
+  const auto block = resources.versionResource();
   if (!block) return std::nullopt;
   return fixedFileVersion(*block);
 }

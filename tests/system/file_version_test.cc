@@ -1,10 +1,12 @@
 #include "system/file_version.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
-#include "executable_images.h"
+#include "elf_image.h"
+#include "support/pe_builder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -12,8 +14,14 @@ namespace {
 using FuntionImpl::fileVersionText;
 using testing_support::elfImage;
 using testing_support::ElfImageOptions;
-using testing_support::peImage;
-using testing_support::PeImageOptions;
+using testing_support::PeFormat;
+using testing_support::PeVersionResource;
+
+// A PE file with a version resource.
+std::string peImage(PeFormat format = PeFormat::Pe32, const PeVersionResource& resource = {}) {
+  return testing_support::asText(testing_support::buildPe({.format = format, .versionResource = resource}));
+}
+std::string peImage(const PeVersionResource& resource) { return peImage(PeFormat::Pe32, resource); }
 
 class FileVersion : public ::testing::Test {
  protected:
@@ -34,13 +42,13 @@ TEST_F(FileVersion, OurOwnExecutableCarriesTheBuildsVersion) {
 
 TEST_F(FileVersion, PeVersionResource) {
   EXPECT_EQ(versionOf(peImage()), "2.7.11.1");
-  EXPECT_EQ(versionOf(peImage({.pe32Plus = true})), "2.7.11.1");
+  EXPECT_EQ(versionOf(peImage(PeFormat::Pe32Plus)), "2.7.11.1");
   EXPECT_EQ(versionOf(peImage({.fileVersionMs = 0xFFFF0000, .fileVersionLs = 0x0000FFFF})), "65535.0.0.65535");
-  EXPECT_EQ(versionOf(peImage({.resourceName = 7})), "2.7.11.1");  // not under name 1: the first one
+  EXPECT_EQ(versionOf(peImage({.name = 7})), "2.7.11.1");  // not under name 1: the first one
 }
 
 TEST_F(FileVersion, FilesWithoutAVersionGiveEmptyText) {
-  EXPECT_EQ(versionOf(peImage({.withVersionResource = false})), "");
+  EXPECT_EQ(versionOf(peImage({.type = 3})), "");  // an icon instead
   EXPECT_EQ(versionOf(peImage({.signature = 0x12345678})), "");
   EXPECT_EQ(versionOf(""), "");
   EXPECT_EQ(versionOf("MZ"), "");
@@ -49,6 +57,9 @@ TEST_F(FileVersion, FilesWithoutAVersionGiveEmptyText) {
   EXPECT_EQ(versionOf(elfImage({.type = 3})), "");
   EXPECT_EQ(fileVersionText((dir_ / "missing.exe").string()), "");
   EXPECT_EQ(fileVersionText(dir_.path().string()), "");  // a folder
+  const auto fifo = dir_ / "pipe.exe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(fileVersionText(fifo.string()), "");  // refused at once, not waited on for a writer
   EXPECT_EQ(fileVersionText("/bin/sh"), "");              // someone else's ELF
 }
 
@@ -68,7 +79,7 @@ TEST_F(FileVersion, ElfVersionNoteInEveryLayout) {
 // Every offset is checked: a file cut anywhere, or with any one byte spoilt, gives the
 // version or nothing, and never reads outside what it has (AddressSanitizer watches).
 TEST_F(FileVersion, TruncatedAndCorruptedImages) {
-  for (const std::string& image : {peImage(), peImage({.pe32Plus = true}), elfImage(), elfImage({.elf64 = false})}) {
+  for (const std::string& image : {peImage(), peImage(PeFormat::Pe32Plus), elfImage(), elfImage({.elf64 = false})}) {
     for (std::size_t length = 0; length < image.size(); ++length) {
       EXPECT_EQ(versionOf(image.substr(0, length)), "") << "cut at " << length;
     }

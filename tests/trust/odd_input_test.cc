@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "minimal_pe.h"
+#include "support/pe_builder.h"
 #include "platform/file_trust.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
@@ -13,6 +13,9 @@
 namespace {
 
 using namespace trust_testing;
+using testing_support::buildPe;
+using testing_support::certificateEntryOffset;
+using testing_support::PeFormat;
 namespace status = platform::trust_status;
 namespace fs = std::filesystem;
 
@@ -26,13 +29,11 @@ std::string trailer(std::uint32_t signatureLength, std::uint8_t idType = 2) {
 }
 
 std::string peWithSecurityEntry(std::uint32_t offset, std::uint32_t size) {
-  std::vector<std::uint8_t> image = minimalPe(PeFormat::Pe32);
+  std::vector<std::uint8_t> image = buildPe(PeFormat::Pe32);
   const std::size_t entry = certificateEntryOffset(PeFormat::Pe32);
-  for (int i = 0; i < 4; ++i) {
-    image[entry + i] = static_cast<std::uint8_t>(offset >> (8 * i));
-    image[entry + 4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-  }
-  return std::string(image.begin(), image.end());
+  testing_support::setU32(image, entry, offset);
+  testing_support::setU32(image, entry + 4, size);
+  return testing_support::asText(image);
 }
 
 struct OddFile {

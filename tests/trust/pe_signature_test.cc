@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "minimal_pe.h"
+#include "support/pe_builder.h"
 #include "platform/file_trust.h"
 #include "run_command.h"
 #include "support/scoped_environment.h"
@@ -17,6 +17,14 @@
 namespace {
 
 using namespace trust_testing;
+using testing_support::buildPe;
+using testing_support::certificateEntryOffset;
+using testing_support::getU32;
+using testing_support::kCheckSumOffset;
+using testing_support::kPeHeaderOffset;
+using testing_support::kSectionOffset;
+using testing_support::PeFormat;
+using testing_support::setU32;
 namespace status = platform::trust_status;
 namespace fs = std::filesystem;
 
@@ -48,7 +56,7 @@ class PeCorpus {
   fs::path make(const std::string& name, const SigningSpec& wanted) {
     const fs::path unsignedFile = dir_ / (name + ".unsigned.exe");
     const fs::path file = dir_ / (name + ".exe");
-    writeBytes(unsignedFile, minimalPe(wanted.format));
+    writeBytes(unsignedFile, buildPe(wanted.format));
     if (wanted.signer == nullptr) return unsignedFile;
     const TestIdentities& ids = testIdentities();
     std::vector<std::string> command{"osslsigncode", "sign", "-certs", ids.chainOf(*wanted.signer, *wanted.issuer),
@@ -80,14 +88,6 @@ SigningSpec signedBy(PeFormat format, const Identity* signer, const Identity* is
 }
 
 using Damage = std::function<void(std::vector<std::uint8_t>&, PeFormat)>;
-
-void setU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t getU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
 
 struct PeCase {
   const char* name;

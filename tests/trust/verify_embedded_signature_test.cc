@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "log/log.h"
-#include "minimal_pe.h"
+#include "support/pe_builder.h"
 #include "platform/file_trust.h"
 #include "run_command.h"
 #include "support/scoped_environment.h"
@@ -17,6 +17,9 @@
 namespace {
 
 using namespace trust_testing;
+using testing_support::buildPe;
+using testing_support::kSectionOffset;
+using testing_support::PeFormat;
 namespace fs = std::filesystem;
 
 class VerifyEmbeddedSignatureTest : public ::testing::Test {
@@ -48,7 +51,7 @@ class VerifyEmbeddedSignatureTest : public ::testing::Test {
 
   fs::path pe(const std::string& name, const Identity* signer) {
     const fs::path unsignedFile = dir_ / (name + ".unsigned.exe");
-    std::vector<std::uint8_t> image = minimalPe(PeFormat::Pe32);
+    std::vector<std::uint8_t> image = buildPe(PeFormat::Pe32);
     testing_support::writeFile(unsignedFile, std::string(image.begin(), image.end()));
     if (signer == nullptr) return unsignedFile;
     const TestIdentities& ids = testIdentities();

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/trust/appended_signature.h"
-#include "platform/trust/file_byte_source.h"
+#include "platform/binary/file_byte_source.h"
 
 namespace signtool {
 
@@ -26,9 +26,8 @@ Pkcs7Ptr signDetached(const std::vector<std::uint8_t>& data, EVP_PKEY* key, X509
 }
 
 bool readUnsignedData(const std::string& path, std::vector<std::uint8_t>& data) {
-  FileByteSource::OpenError error{};
-  const FileByteSource file(path, error);
-  if (error != FileByteSource::OpenError::None) return false;
+  const platform::FileByteSource file(path);
+  if (!file.isOpen()) return false;
   const AppendedSignature existing = parseAppendedSignature(file);
   const std::uint64_t length = existing.kind == AppendedSignature::Kind::Signed ? existing.dataLength : file.size();
   return file.readVector(0, length, data);

@@ -11,8 +11,8 @@
 #include "appended_signer.h"
 #include "platform/file_trust.h"
 #include "platform/trust_status_text.h"
-#include "platform/trust/byte_source.h"
-#include "platform/trust/file_byte_source.h"
+#include "platform/binary/byte_source.h"
+#include "platform/binary/file_byte_source.h"
 #include "platform/trust/pe_image.h"
 
 namespace {
@@ -27,9 +27,8 @@ int usage() {
 }
 
 bool isPe(const std::string& path) {
-  FileByteSource::OpenError error{};
-  const FileByteSource file(path, error);
-  return error == FileByteSource::OpenError::None && parsePeImage(file).kind != PeImage::Kind::NotPe;
+  const platform::FileByteSource file(path);
+  return file.isOpen() && parsePeImage(file).kind != PeImage::Kind::NotPe;
 }
 
 template <typename T, T* (*Read)(BIO*, T**, pem_password_cb*, void*)>

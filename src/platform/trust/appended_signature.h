@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/trust/byte_source.h"
+#include "platform/binary/byte_source.h"
 
 namespace platform::trust {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/trust/byte_source.h"
+#include "platform/binary/byte_source.h"
 #include "platform/trust/pe_image.h"
 
 namespace platform::trust {

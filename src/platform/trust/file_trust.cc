@@ -5,7 +5,7 @@
 
 #include "platform/trust/appended_signature.h"
 #include "platform/trust/content_digest.h"
-#include "platform/trust/file_byte_source.h"
+#include "platform/binary/file_byte_source.h"
 #include "platform/trust/pe_image.h"
 #include "platform/trust/signed_data.h"
 #include "platform/trust/signer_verification.h"
@@ -14,8 +14,6 @@
 
 namespace platform {
 namespace {
-
-using trust::ByteSource;
 
 FileTrust verdict(std::uint32_t status) { return {status, status}; }
 FileTrust noSignature(std::uint32_t why) { return {trust_status::kNoSignature, why}; }
@@ -49,10 +47,9 @@ FileTrust verifyAppended(const ByteSource& file, const trust::AppendedSignature&
 }  // namespace
 
 FileTrust verifyFileTrust(const std::string& path) {
-  trust::FileByteSource::OpenError openError{};
-  trust::FileByteSource file(path, openError);
-  if (openError == trust::FileByteSource::OpenError::NotFound) return noSignature(trust_status::kNoSignature);
-  if (openError != trust::FileByteSource::OpenError::None) return noSignature(trust_status::kFileError);
+  const FileByteSource file(path);
+  if (file.openError() == FileByteSource::OpenError::NotFound) return noSignature(trust_status::kNoSignature);
+  if (!file.isOpen()) return noSignature(trust_status::kFileError);
 
   FileTrust result;
   const trust::PeImage image = trust::parsePeImage(file);

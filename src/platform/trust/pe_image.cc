@@ -1,32 +1,13 @@
 #include "platform/trust/pe_image.h"
 
-#include <array>
+#include "platform/binary/pe_headers.h"
 
 namespace platform::trust {
 namespace {
 
-constexpr std::uint16_t kPe32Magic = 0x10b;
-constexpr std::uint16_t kPe32PlusMagic = 0x20b;
-constexpr std::uint32_t kSecurityDirectoryIndex = 4;
-constexpr std::uint64_t kCheckSumOffsetInOptionalHeader = 64;
 constexpr std::uint16_t kWinCertRevision2 = 0x0200;
 constexpr std::uint16_t kWinCertTypePkcsSignedData = 0x0002;
 constexpr std::uint64_t kWinCertHeaderSize = 8;
-
-bool readU16(const ByteSource& file, std::uint64_t offset, std::uint16_t& value) {
-  std::array<std::uint8_t, 2> bytes{};
-  if (!file.read(offset, bytes)) return false;
-  value = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-  return true;
-}
-
-bool readU32(const ByteSource& file, std::uint64_t offset, std::uint32_t& value) {
-  std::array<std::uint8_t, 4> bytes{};
-  if (!file.read(offset, bytes)) return false;
-  value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-  return true;
-}
 
 PeImage malformed() {
   PeImage image;
@@ -63,18 +44,16 @@ bool onlyZeros(const std::vector<std::uint8_t>& bytes, std::uint64_t from) {
 // 8-byte alignment.
 bool readSignature(const ByteSource& file, std::uint64_t tableOffset, std::uint64_t tableSize,
                    std::vector<std::uint8_t>& signature) {
-  std::uint32_t length = 0;
-  std::uint16_t revision = 0;
-  std::uint16_t type = 0;
-  if (tableSize < kWinCertHeaderSize || !readU32(file, tableOffset, length) ||
-      !readU16(file, tableOffset + 4, revision) || !readU16(file, tableOffset + 6, type)) {
-    return false;
-  }
-  if (length < kWinCertHeaderSize || length > tableSize || alignedTo8(length) != tableSize) return false;
-  if (revision != kWinCertRevision2 || type != kWinCertTypePkcsSignedData) return false;
+  if (tableSize < kWinCertHeaderSize) return false;
+  const auto length = file.u32(tableOffset);
+  const auto revision = file.u16(tableOffset + 4);
+  const auto type = file.u16(tableOffset + 6);
+  if (!length || !revision || !type) return false;
+  if (*length < kWinCertHeaderSize || *length > tableSize || alignedTo8(*length) != tableSize) return false;
+  if (*revision != kWinCertRevision2 || *type != kWinCertTypePkcsSignedData) return false;
   const std::uint64_t bytes = tableSize - kWinCertHeaderSize;
-  if (length == kWinCertHeaderSize || bytes > kMaxSignatureBytes) return false;
-  if (!file.readVector(tableOffset + kWinCertHeaderSize, bytes, signature)) return false;
+  if (*length == kWinCertHeaderSize) return false;
+  if (!file.readVector(tableOffset + kWinCertHeaderSize, bytes, signature, kMaxSignatureBytes)) return false;
   const std::uint64_t der = derElementLength(signature);
   if (der == 0 || der > signature.size() || signature.size() - der >= 8 || !onlyZeros(signature, der)) return false;
   signature.resize(der);
@@ -84,51 +63,31 @@ bool readSignature(const ByteSource& file, std::uint64_t tableOffset, std::uint6
 }  // namespace
 
 PeImage parsePeImage(const ByteSource& file) {
-  std::array<std::uint8_t, 2> mz{};
-  if (!file.read(0, mz) || mz[0] != 'M' || mz[1] != 'Z') return {};
-  std::uint32_t peOffset = 0;
-  std::array<std::uint8_t, 4> peSignature{};
-  if (!readU32(file, 0x3c, peOffset) || !file.read(peOffset, peSignature) ||
-      peSignature != std::array<std::uint8_t, 4>{'P', 'E', 0, 0}) {
-    return {};
-  }
+  pe::Headers headers;
+  const pe::HeadersResult walked = pe::readHeaders(file, headers);
+  if (walked == pe::HeadersResult::NotPe) return {};
+  if (walked != pe::HeadersResult::Ok) return malformed();
 
-  const std::uint64_t coffHeader = std::uint64_t{peOffset} + 4;
-  const std::uint64_t optionalHeader = coffHeader + 20;
-  std::uint16_t optionalHeaderSize = 0;
-  std::uint16_t magic = 0;
-  if (!readU16(file, coffHeader + 16, optionalHeaderSize) || !readU16(file, optionalHeader, magic)) {
-    return malformed();
-  }
-  if (magic != kPe32Magic && magic != kPe32PlusMagic) return malformed();
-
-  const std::uint64_t rvaCountOffset = optionalHeader + (magic == kPe32Magic ? 92 : 108);
-  const std::uint64_t directories = rvaCountOffset + 4;
-  const std::uint64_t securityEntry = directories + 8 * kSecurityDirectoryIndex;
-  const std::uint64_t optionalHeaderEnd = optionalHeader + optionalHeaderSize;
-  std::uint32_t rvaCount = 0;
-  if (!readU32(file, rvaCountOffset, rvaCount)) return malformed();
-  if (rvaCount <= kSecurityDirectoryIndex || securityEntry + 8 > optionalHeaderEnd) {
+  pe::DataDirectory security;
+  const pe::DirectoryResult found = pe::readDataDirectory(file, headers, pe::kSecurityDirectory, security);
+  if (found == pe::DirectoryResult::Absent) {
     // No room for a certificate table: a PE file that cannot carry a signature.
     PeImage image;
     image.kind = PeImage::Kind::Unsigned;
     return image;
   }
+  if (found != pe::DirectoryResult::Present) return malformed();
 
-  std::uint32_t tableOffset = 0;
-  std::uint32_t tableSize = 0;
-  if (!readU32(file, securityEntry, tableOffset) || !readU32(file, securityEntry + 4, tableSize)) {
-    return malformed();
-  }
-
+  const std::uint32_t tableOffset = security.address;
+  const std::uint32_t tableSize = security.size;
+  const std::uint64_t securityEntry = security.entry;
   PeImage image;
-  const std::uint64_t checkSum = optionalHeader + kCheckSumOffsetInOptionalHeader;
   const std::uint64_t hashedEnd = tableSize == 0 && tableOffset == 0 ? file.size() : tableOffset;
   // The table is the last thing in the file and lies after the headers that point at it.
   if (tableSize != 0 || tableOffset != 0) {
     if (hashedEnd < securityEntry + 8 || std::uint64_t{tableOffset} + tableSize != file.size()) return malformed();
   }
-  image.digestRanges = {{0, checkSum}, {checkSum + 4, securityEntry}, {securityEntry + 8, hashedEnd}};
+  image.digestRanges = {{0, headers.checkSum}, {headers.checkSum + 4, securityEntry}, {securityEntry + 8, hashedEnd}};
   if (tableSize == 0 && tableOffset == 0) {
     image.kind = PeImage::Kind::Unsigned;
     return image;

@@ -1,12 +1,13 @@
 // Reads what Authenticode needs from a PE file (32- or 64-bit): where the checksum, the
-// certificate-table entry and the certificate table are, and the first PKCS#7 signature in
-// that table. Every offset and length is checked against the file. Any thread.
+// certificate-table entry and the certificate table are (through the PE header walker), and
+// the first PKCS#7 signature in that table. Every offset and length is checked against the
+// file. Any thread.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/trust/byte_source.h"
+#include "platform/binary/byte_source.h"
 
 namespace platform::trust {
 

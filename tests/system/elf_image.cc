@@ -1,4 +1,4 @@
-#include "executable_images.h"
+#include "elf_image.h"
 
 namespace testing_support {
 namespace {
@@ -30,68 +30,6 @@ class Image {
 };
 
 }  // namespace
-
-std::string peImage(const PeImageOptions& options) {
-  Image image;
-  image.text(0, "MZ");
-  image.u32(0x3C, 0x40);
-  image.text(0x40, std::string("PE\0\0", 4));
-  const std::size_t coff = 0x44;
-  const std::size_t optional = coff + 20;
-  const std::size_t optionalSize = options.pe32Plus ? 240 : 224;
-  image.u16(coff, options.pe32Plus ? 0x8664 : 0x14C);
-  image.u16(coff + 2, 1);  // one section
-  image.u16(coff + 16, optionalSize);
-  image.u16(optional, options.pe32Plus ? 0x20B : 0x10B);
-  const std::size_t directories = optional + (options.pe32Plus ? 112 : 96);
-  image.u32(directories - 4, 16);
-
-  constexpr std::uint32_t kRva = 0x1000;
-  constexpr std::size_t kRaw = 0x200;
-  // The resource tree: type 16, then the name, then language 0x409, then the data entry.
-  constexpr std::size_t kNames = 0x18;
-  constexpr std::size_t kLanguages = 0x30;
-  constexpr std::size_t kDataEntry = 0x48;
-  constexpr std::size_t kBlock = 0x58;
-  image.u16(kRaw + 14, 1);
-  image.u32(kRaw + 16, options.withVersionResource ? 16 : 3);  // 3: an icon instead
-  image.u32(kRaw + 20, 0x80000000u | kNames);
-  image.u16(kRaw + kNames + 14, 1);
-  image.u32(kRaw + kNames + 16, options.resourceName);
-  image.u32(kRaw + kNames + 20, 0x80000000u | kLanguages);
-  image.u16(kRaw + kLanguages + 14, 1);
-  image.u32(kRaw + kLanguages + 16, 0x409);
-  image.u32(kRaw + kLanguages + 20, kDataEntry);
-
-  // VS_VERSIONINFO with its fixed file information and no children.
-  const std::string key = "VS_VERSION_INFO";
-  const std::size_t block = kRaw + kBlock;
-  const std::size_t value = block + 40;
-  const std::size_t blockSize = 40 + 52;
-  image.u16(block, blockSize);
-  image.u16(block + 2, 52);
-  for (std::size_t i = 0; i < key.size(); ++i) image.u16(block + 6 + 2 * i, static_cast<unsigned char>(key[i]));
-  image.u32(value, options.signature);
-  image.u32(value + 4, 0x00010000);
-  image.u32(value + 8, options.fileVersionMs);
-  image.u32(value + 12, options.fileVersionLs);
-  image.u32(value + 16, options.fileVersionMs);
-  image.u32(value + 20, options.fileVersionLs);
-  image.u32(value + 48, 0);  // the file date closes the fixed file information
-  image.u32(kRaw + kDataEntry, kRva + kBlock);
-  image.u32(kRaw + kDataEntry + 4, blockSize);
-
-  const std::size_t rawSize = kBlock + blockSize;
-  image.u32(directories + 16, kRva);
-  image.u32(directories + 20, rawSize);
-  const std::size_t section = optional + optionalSize;
-  image.text(section, ".rsrc");
-  image.u32(section + 8, rawSize);
-  image.u32(section + 12, kRva);
-  image.u32(section + 16, rawSize);
-  image.u32(section + 20, kRaw);
-  return image.bytes();
-}
 
 std::string elfImage(const ElfImageOptions& options) {
   Image image(options.bigEndian);
