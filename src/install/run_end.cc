@@ -30,16 +30,16 @@ void ShowFailurePage(const InstallRun& run) {
 int failureBoxKind(int code, bool proxyRefused) {
   switch (code) {
     case -1:
-      return proxyRefused ? window::MSG_PROXY_REFUSED : window::MSG_URL_FAILED;
+      return proxyRefused ? tables::MSG_PROXY_REFUSED : tables::MSG_URL_FAILED;
     case -2:
-      return window::MSG_INTERNET_FAILED;
+      return tables::MSG_INTERNET_FAILED;
     case -3:
     case -4:
-      return window::MSG_INTERNET_TIMEOUT;
+      return tables::MSG_INTERNET_TIMEOUT;
     case -6:
-      return window::MSG_NO_ENOUGH_SPACE;
+      return tables::MSG_NO_ENOUGH_SPACE;
     case kSignatureFailed:
-      return window::MSG_VERIFY_FAILED;
+      return tables::MSG_VERIFY_FAILED;
     default:
       return 0;
   }
@@ -63,7 +63,7 @@ int failRun(const InstallRun& run, int code, bool proxyRefused) {
 int failStorage(const InstallRun& run) {
   LOG(INFO) << " Download folder cannot be created";
   run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
-  run.showMessageBox(window::MSG_NO_ENOUGH_SPACE);
+  run.showMessageBox(tables::MSG_NO_ENOUGH_SPACE);
   enableCloseButton(run);
   ShowFailurePage(run);
   closeRun(run);
@@ -74,7 +74,7 @@ int failInstallation(const InstallRun& run, int counter) {
   LOG(INFO) << " Cmd nWaitSeconds timed out: " << counter;
   run.sendEvent("DownloaderInfo", "InstallFailed");
   ShowFailurePage(run);
-  run.showMessageBox(window::MSG_INSTALL_TIMEOUT);
+  run.showMessageBox(tables::MSG_INSTALL_TIMEOUT);
   closeRun(run);
   return kRunFailed;
 }

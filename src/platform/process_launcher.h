@@ -56,7 +56,7 @@ LaunchResult launchProcess(const std::string& program, const std::vector<std::st
 // Runs `program` (argv[0]) with `arguments` after it, detached: it is not this program's
 // child and outlives it. 0 when started,
 // else an errno-like code (ENOENT when the program cannot be found).
-int launchDetached(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& currentFolder);
+[[nodiscard]] int launchDetached(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& currentFolder);
 
 }  // namespace platform
