@@ -69,7 +69,7 @@ void runInstaller(const std::string& commandLine, std::span<const unsigned char>
   }
 
   skinkit::Application application;
-  application.addZipResource(kSkinResourceId, skinZip);
+  application.addZipResource(tables::kSkinResourceId, skinZip);
   window::RealProcessExit processExit(application);
   authorizeInFirewall(console);
   if (!platform::hasTlsRoots()) LOG(WARNING) << " No CA bundle found: HTTPS requests will fail their verification";

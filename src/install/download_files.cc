@@ -72,6 +72,7 @@ void clearAppData(std::string_view extraDownloadUrlLabel, std::string_view softw
 }
 
 void clearAppData(const InstallSession& session, const window::RunWindow& window) {
+  window.checkWindowThread("clearAppData");
   clearAppData(window.configureLabelText("Extra_download_url").value_or(""),
                window.configureLabelText("Software_name").value_or(""),
                session.configure ? session.configure->Software_version : std::string());

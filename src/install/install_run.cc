@@ -5,6 +5,7 @@
 #include "config/configure.h"
 #include "session/install_session.h"
 #include "system/operating_system.h"
+#include "tables/language_table.h"
 #include "telemetry/event_sink.h"
 #include "window/run_window.h"
 
@@ -16,17 +17,16 @@ constexpr const char* kRunLabelNames[] = {
     "Process_name",  "Install_url",  "Download_url",    "Extra_download_url", "Banner_url",    "Licensefile_url",
     "Md5",           "Filesize",     "Md5_extra",       "Cnet_download_url",
 };
-constexpr int kLanguageCount = 20;
-
 }  // namespace
 
 LabelSnapshot LabelSnapshot::fromWindow(const window::RunWindow& window) {
+  window.checkWindowThread("LabelSnapshot::fromWindow");
   LabelSnapshot snapshot;
   auto copy = [&](const std::string& name) {
     if (auto text = window.configureLabelText(name)) snapshot.set(name, *text);
   };
   for (const char* name : kRunLabelNames) copy(name);
-  for (int index = 0; index < kLanguageCount; ++index) copy(productUrlLabelName(index));
+  for (int index = 0; index < tables::kLanguageCount; ++index) copy(productUrlLabelName(index));
   return snapshot;
 }
 
@@ -43,7 +43,9 @@ InstallRun::InstallRun(InstallSession& session, window::RunWindow& window, Insta
       services_(std::move(services)),
       control_(std::move(control)),
       labels_(std::move(labels)),
-      installDir_(std::move(installDir)) {}
+      installDir_(std::move(installDir)) {
+  window.checkWindowThread("InstallRun");
+}
 
 CConfigure& InstallRun::configure() const { return *session_.configure; }
 

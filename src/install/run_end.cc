@@ -30,16 +30,16 @@ void ShowFailurePage(const InstallRun& run) {
 int failureBoxKind(int code, bool proxyRefused) {
   switch (code) {
     case -1:
-      return proxyRefused ? window::MSG_PROXY_REFUSED : window::MSG_URL_FAILED;
+      return proxyRefused ? tables::MSG_PROXY_REFUSED : tables::MSG_URL_FAILED;
     case -2:
-      return window::MSG_INTERNET_FAILED;
+      return tables::MSG_INTERNET_FAILED;
     case -3:
     case -4:
-      return window::MSG_INTERNET_TIMEOUT;
+      return tables::MSG_INTERNET_TIMEOUT;
     case -6:
-      return window::MSG_NO_ENOUGH_SPACE;
+      return tables::MSG_NO_ENOUGH_SPACE;
     case kSignatureFailed:
-      return window::MSG_VERIFY_FAILED;
+      return tables::MSG_VERIFY_FAILED;
     default:
       return 0;
   }
@@ -81,8 +81,8 @@ int failRun(const InstallRun& run, int code, bool proxyRefused) {
 int failStorage(const InstallRun& run) {
   LOG(INFO) << " Download folder cannot be created";
   run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
-  run.failure().setShown(window::MSG_NO_ENOUGH_SPACE);
-  run.showMessageBox(window::MSG_NO_ENOUGH_SPACE);
+  run.failure().setShown(tables::MSG_NO_ENOUGH_SPACE);
+  run.showMessageBox(tables::MSG_NO_ENOUGH_SPACE);
   enableCloseButton(run);
   ShowFailurePage(run);
   closeRun(run);
@@ -97,8 +97,8 @@ int failInstallation(const InstallRun& run, int counter) {
   run.failure().setStep("installation");
   run.failure().setError(counter == 0 ? "the setup did not start"
                                       : "the setup did not end after " + std::to_string(counter) + " waits");
-  run.failure().setShown(window::MSG_INSTALL_TIMEOUT);
-  run.showMessageBox(window::MSG_INSTALL_TIMEOUT);
+  run.failure().setShown(tables::MSG_INSTALL_TIMEOUT);
+  run.showMessageBox(tables::MSG_INSTALL_TIMEOUT);
   closeRun(run);
   run.failure().write();
   return kRunFailed;

@@ -16,7 +16,7 @@ std::string RunFailure::line() const {
   if (!transfer_.empty()) error += (error.empty() ? "" : "; last request: ") + transfer_;
   return " [Run failed] step: " + step_ + ", URL: " + (url_.empty() ? "none" : url_) +
          ", error: " + (error.empty() ? "none" : error) +
-         ", shown: " + (shown_ ? window::messageKindName(*shown_) : "no message box");
+         ", shown: " + (shown_ ? tables::messageKindName(*shown_) : "no message box");
 }
 
 void RunFailure::write() {

@@ -13,6 +13,7 @@ namespace install {
 
 int StartInstallation(InstallSession& session, window::RunWindow& window, const InstallServices& services,
                       std::shared_ptr<RunControl>& run) {
+  window.checkWindowThread("StartInstallation");
   PreInstallChecks checks;
   checks.window = &window;
   checks.events = services.events;

@@ -1,8 +1,8 @@
 #include "launch/launch_product.h"
 
-#include "launch/alient_wnd.h"
 #include "log/log.h"
 #include "platform/shell.h"
+#include "window/alient_wnd.h"
 #include "window/run_paths.h"
 #include "steps/net_frame_check.h"
 #include "steps/product_launch.h"
@@ -10,6 +10,7 @@
 namespace launch {
 
 void LaunchProduct(window::InstallUIMainWnd& window, EventSink& events, window::ProcessExit& exit) {
+  window.checkWindowThread("LaunchProduct");
   InstallSession& session = window.session();
   const std::optional<std::string> installDir = window.GetInstallDir();
   // The product shows its own .NET notice then; a hint window would sit over it.
@@ -24,9 +25,9 @@ void LaunchProduct(window::InstallUIMainWnd& window, EventSink& events, window::
 
   if (!direct) {
     window.hide();
-    CAlientWnd hint(window.application(), session.admin_flag, quotedPath,
-                    session.configure ? session.configure->Software_name : std::string(), session.Gif_duration,
-                    session.languageIndex, {&events, &exit, &window.languageTexts()});
+    window::CAlientWnd hint(window.application(), session.admin_flag, quotedPath,
+                            session.configure ? session.configure->Software_name : std::string(),
+                            session.Gif_duration, session.languageIndex, {&events, &exit, &window.languageTexts()});
     hint.run();
     return;
   }
@@ -39,6 +40,7 @@ void LaunchProduct(window::InstallUIMainWnd& window, EventSink& events, window::
 }
 
 void RevealDownloadedFile(window::InstallUIMainWnd& window) {
+  window.checkWindowThread("RevealDownloadedFile");
   const InstallSession& session = window.session();
   const std::string path = session.downloadFolder + window::kSeparator + window.GetDownloadFileName();
   if (!platform::shellReveal(path)) LOG(INFO) << " The file manager did not show " << path;

@@ -1,7 +1,7 @@
 // The finish button's two ends of a run: starting the installed product (directly, or
 // through the launch-hint window that holds the screen while it starts) and ending the
 // installer; or, in package mode, showing the downloaded file in the desktop's file
-// manager. Window thread.
+// manager. Window thread (checked in debug builds).
 #pragma once
 
 #include "telemetry/event_sink.h"

@@ -8,18 +8,22 @@
 #include <cstdlib>
 #include <thread>
 
+// The same failure for a rule another owner answers (a message loop that knows its thread):
+// `onRightThread` false aborts a debug build; `what` names the call in the message.
+inline void checkThreadRule([[maybe_unused]] bool onRightThread, [[maybe_unused]] const char* what) {
+#ifndef NDEBUG
+  if (onRightThread) return;
+  std::fprintf(stderr, "%s called off its thread\n", what);
+  std::abort();
+#endif
+}
+
 class ThreadCheck {
  public:
   bool onOwnThread() const { return std::this_thread::get_id() == owner_; }
 
   // `what` names the call in the message, e.g. "RunWindow::showProgress".
-  void check([[maybe_unused]] const char* what) const {
-#ifndef NDEBUG
-    if (onOwnThread()) return;
-    std::fprintf(stderr, "%s called off its thread\n", what);
-    std::abort();
-#endif
-  }
+  void check(const char* what) const { checkThreadRule(onOwnThread(), what); }
 
  private:
   std::thread::id owner_ = std::this_thread::get_id();

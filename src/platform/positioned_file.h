@@ -21,7 +21,7 @@ class PositionedFile {
 
   // Opens for reading and writing; a missing file is created empty, an existing one is
   // never truncated. False when it cannot be opened.
-  bool openForUpdate(const std::string& path);
+  [[nodiscard]] bool openForUpdate(const std::string& path);
   bool isOpen() const { return descriptor_ >= 0; }
   void close();
 
@@ -37,7 +37,7 @@ class PositionedFile {
 };
 
 // Size in bytes of the file at path; false when it cannot be read.
-bool fileSize(const std::string& path, std::int64_t& size);
+[[nodiscard]] bool fileSize(const std::string& path, std::int64_t& size);
 
 // Replaces the file at path with contents as one step: a temporary file beside it is
 // written, put on the disk and renamed over the old one, so a crash leaves either the old

@@ -61,7 +61,7 @@ LaunchResult launchWithCommandLine(const std::string& file, const std::string& a
 // Runs `program` (argv[0]) with `arguments` after it, detached: it is not this program's
 // child and outlives it. 0 when started,
 // else an errno-like code (ENOENT when the program cannot be found).
-int launchDetached(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& currentFolder);
+[[nodiscard]] int launchDetached(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& currentFolder);
 
 }  // namespace platform

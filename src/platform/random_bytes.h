@@ -7,6 +7,6 @@
 namespace platform {
 
 // False when the system could not give all `size` bytes.
-bool fillRandomBytes(std::uint8_t* data, std::size_t size);
+[[nodiscard]] bool fillRandomBytes(std::uint8_t* data, std::size_t size);
 
 }  // namespace platform

@@ -41,17 +41,19 @@ std::optional<std::vector<std::string>> readRegistryMultiString(const RegistryKe
                                                                 std::string_view valueName);
 
 // Create the key (and its parents) when missing. False when the hive cannot be written.
-bool writeRegistryString(const RegistryKeyPath& key, std::string_view valueName, std::string_view text);
-bool writeRegistryMultiString(const RegistryKeyPath& key, std::string_view valueName,
-                              const std::vector<std::string>& texts);
+[[nodiscard]] bool writeRegistryString(const RegistryKeyPath& key, std::string_view valueName, std::string_view text);
+[[nodiscard]] bool writeRegistryMultiString(const RegistryKeyPath& key, std::string_view valueName,
+                                            const std::vector<std::string>& texts);
 
 // Reads a string value and writes what `change` makes of it, as one step that no other
 // thread or process can split: two processes raising a counter lose no update.
 // `change` gets the current text (absent when missing) and returns the new one, or absent
 // to leave the value as it is. False when the hive cannot be written.
-bool updateRegistryString(const RegistryKeyPath& key, std::string_view valueName,
-                          const std::function<std::optional<std::string>(std::optional<std::string>)>& change);
+[[nodiscard]] bool updateRegistryString(
+    const RegistryKeyPath& key, std::string_view valueName,
+    const std::function<std::optional<std::string>(std::optional<std::string>)>& change);
 
+// False also when there was nothing to delete.
 bool deleteRegistryValue(const RegistryKeyPath& key, std::string_view valueName);
 // Removes the key with its values and subkeys.
 bool deleteRegistryKey(const RegistryKeyPath& key);

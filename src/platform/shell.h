@@ -9,12 +9,12 @@
 namespace platform {
 
 // True when the desktop accepted the request.
-bool shellOpen(const std::string& urlOrPath);
+[[nodiscard]] bool shellOpen(const std::string& urlOrPath);
 
 // Shows `path` selected in the file manager (FileManager1 ShowItems on the session bus);
 // without a file manager on the bus, opens the folder that holds it. True when either was
 // accepted.
-bool shellReveal(const std::string& path);
+[[nodiscard]] bool shellReveal(const std::string& path);
 
 using ShellHandler = std::function<bool(const std::string&)>;
 enum class ShellRequest { Open, Reveal };

@@ -1,6 +1,7 @@
 // Whether the installed product will show its own notice about an old .NET Framework: the
 // version its "NetFrameCheck.db" asks for against the one the registry records. Then the
-// product is started without the launch-hint window. Window thread.
+// product is started without the launch-hint window. Reads files and the registry only; any
+// thread (the finish button asks on the window thread).
 #pragma once
 
 #include <string>

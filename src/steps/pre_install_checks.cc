@@ -46,6 +46,7 @@ std::string freeSpaceText(const std::optional<std::uint64_t>& free) {
 }  // namespace
 
 bool AppIsRunning(const PreInstallChecks& checks) {
+  if (checks.window) checks.window->checkWindowThread("AppIsRunning");
   const auto processes = checks.processes ? checks.processes() : platform::runningProcesses();
   if (!processes) return false;
   const bool ownOnly = installedPerUser(checks);
@@ -60,6 +61,7 @@ bool AppIsRunning(const PreInstallChecks& checks) {
 }
 
 bool CheckDiskSpace(const PreInstallChecks& checks, const std::string& installDir) {
+  if (checks.window) checks.window->checkWindowThread("CheckDiskSpace");
   const auto free = checks.freeSpace ? checks.freeSpace(installDir) : std::nullopt;
   if (!free || *free <= kRequiredFreeBytes) {
     LOG(INFO) << " Not enough disk space at " << installDir << ": " << freeSpaceText(free);
@@ -70,6 +72,7 @@ bool CheckDiskSpace(const PreInstallChecks& checks, const std::string& installDi
 }
 
 bool PrepareInstallFolder(const PreInstallChecks& checks) {
+  checks.window->checkWindowThread("PrepareInstallFolder");
   const auto dir = checks.window->installDir();
   // A folder that could leave its quotes on the installer's command line is refused here.
   if (!dir || dir->empty() || !isQuotableText(*dir) || !fitsInstallerCommandLine(checks, *dir)) {
@@ -112,6 +115,7 @@ std::string productServiceName(int softwareId) {
 }
 
 int StopProductService(const PreInstallChecks& checks) {
+  if (checks.window) checks.window->checkWindowThread("StopProductService");
   const std::string name = productServiceName(checks.softwareId);
   if (name.empty()) return 0;
   const int result = static_cast<int>(platform::stopService(name, checks.serviceStopWait));

@@ -1,6 +1,7 @@
 // The checks before an installation run: the product is not running, the target volume has
 // room and the folder can be made, pending renames into it are reported, and the maker's
-// service is stopped. Window thread; no state is kept between calls.
+// service is stopped. Window thread (checked in debug builds through the window); no state is
+// kept between calls.
 #pragma once
 
 #include <chrono>
@@ -41,14 +42,14 @@ struct PreInstallChecks {
 // logged and shown (box 3). Where the product is installed per user (the folder lies in the
 // user's home), only the user's own processes count: another user's copy is another install,
 // which this user could not close anyway. An unreadable process list gives false without a box.
-bool AppIsRunning(const PreInstallChecks& checks);
+[[nodiscard]] bool AppIsRunning(const PreInstallChecks& checks);
 
 // More than kRequiredFreeBytes free for this user where `installDir` is or will be; else box 11.
-bool CheckDiskSpace(const PreInstallChecks& checks, const std::string& installDir);
+[[nodiscard]] bool CheckDiskSpace(const PreInstallChecks& checks, const std::string& installDir);
 
 // The space check, the folder made with its parents (box 4 when it is not there afterwards,
 // or when the path box holds no usable folder), the pending-rename event, and the running page.
-bool PrepareInstallFolder(const PreInstallChecks& checks);
+[[nodiscard]] bool PrepareInstallFolder(const PreInstallChecks& checks);
 
 // True when a pending file rename of the machine names a file inside `folder`.
 bool HasPendingRename(const std::string& folder);

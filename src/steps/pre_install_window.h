@@ -9,9 +9,9 @@
 #include "tables/message_kind.h"
 
 // The message-box kinds the checks show.
-inline constexpr int kAppExistBox = window::MSG_APP_EXIST;
-inline constexpr int kPathErrorBox = window::MSG_PATH_ERROR;
-inline constexpr int kNoEnoughSpaceBox = window::MSG_NO_ENOUGH_SPACE;
+inline constexpr int kAppExistBox = tables::MSG_APP_EXIST;
+inline constexpr int kPathErrorBox = tables::MSG_PATH_ERROR;
+inline constexpr int kNoEnoughSpaceBox = tables::MSG_NO_ENOUGH_SPACE;
 
 class PreInstallWindow {
  public:
@@ -22,4 +22,7 @@ class PreInstallWindow {
   virtual std::optional<std::string> installDir() const = 0;
   // main_tablayout page 1, page_layout page 1, closebtn enabled.
   virtual void showRunningPage() = 0;
+  // For the free functions that hold this window: a debug build of the real window aborts
+  // when `what` is called off its thread. Fakes check nothing.
+  virtual void checkWindowThread([[maybe_unused]] const char* what) const {}
 };

@@ -1,6 +1,6 @@
 // Finding the installed product's program and starting it: directly, as a child that keeps
-// this program's rights, or detached for the desktop session. Window thread, or the
-// launch-hint window's worker.
+// this program's rights, or detached for the desktop session. Holds no window: any thread
+// (the finish button on the window thread, the launch-hint window's worker on its own).
 #pragma once
 
 #include <optional>

@@ -13,8 +13,8 @@ namespace {
 constexpr int kAttempts = 3;
 
 int productId(int downloaderId, int index) {
-  if (index == 0) return downloaderId == kSubProgramBuildA ? 302 : 303;
-  return downloaderId == kSubProgramBuildA ? 304 : 305;
+  if (index == 0) return downloaderId == tables::kSubProgramBuildA ? 302 : 303;
+  return downloaderId == tables::kSubProgramBuildA ? 304 : 305;
 }
 
 // A name that stays inside the package folder: not "." or "..", no separator of either system.
@@ -34,7 +34,7 @@ std::string subProgramQueryUrl(int downloaderId, int index, bool wow64) {
 
 int GetSubProgramInfoThreadFunc(const SubProgramQuery& query) {
   std::this_thread::sleep_for(query.startDelay);
-  if (!isSubProgramBuild(query.downloaderId)) return 0;
+  if (!tables::isSubProgramBuild(query.downloaderId)) return 0;
   if (!query.lists || query.lists->complete()) return 0;
   if (!query.fetch) return 0;
   query.lists->clearUrlsAndPaths();

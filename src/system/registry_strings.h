@@ -19,7 +19,7 @@ inline constexpr std::size_t kRegStringMaxUnits = 129;
 std::string readRegString(platform::RegistryRoot root, std::string_view subKey, std::string_view valueName);
 
 // Creates the key when missing. True when the value was written.
-bool writeRegString(platform::RegistryRoot root, std::string_view subKey, std::string_view valueName,
-                    std::string_view text);
+[[nodiscard]] bool writeRegString(platform::RegistryRoot root, std::string_view subKey, std::string_view valueName,
+                                  std::string_view text);
 
 }  // namespace FuntionImpl

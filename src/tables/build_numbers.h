@@ -1,6 +1,8 @@
 // The build and resource numbers the program, its tools and the tests share. Constant data.
 #pragma once
 
+namespace tables {
+
 // The builds that install two add-on programs beside the product.
 inline constexpr int kSubProgramBuildA = 277;
 inline constexpr int kSubProgramBuildB = 278;
@@ -10,3 +12,5 @@ inline constexpr bool isSubProgramBuild(int downloaderId) {
 
 // The resource id the zipped skin is linked under.
 inline constexpr int kSkinResourceId = 138;
+
+}  // namespace tables

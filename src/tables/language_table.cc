@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace window {
+namespace tables {
 namespace {
 
 constexpr std::array<LanguageInfo, kLanguageCount> kLanguages = {{
@@ -101,4 +101,4 @@ DetectedLanguage languageForLangId(platform::LangId langId) {
 
 bool isRightToLeft(int index) { return std::string_view(languageInfo(index).innoValue) == "ar"; }
 
-}  // namespace window
+}  // namespace tables

@@ -8,7 +8,7 @@
 
 #include "platform/ui_language.h"
 
-namespace window {
+namespace tables {
 
 inline constexpr int kLanguageCount = 20;
 
@@ -39,4 +39,4 @@ struct DetectedLanguage {
 };
 DetectedLanguage languageForLangId(platform::LangId langId);
 
-}  // namespace window
+}  // namespace tables

@@ -3,7 +3,7 @@
 #include <iterator>
 
 
-namespace window {
+namespace tables {
 namespace {
 
 constexpr MessageBoxTexts kNone{nullptr, nullptr, nullptr, nullptr, true, nullptr};
@@ -43,4 +43,4 @@ const MessageBoxTexts& messageBoxTexts(int kind) {
   return kKinds[kind];
 }
 
-}  // namespace window
+}  // namespace tables

@@ -3,7 +3,7 @@
 // shown. Constant data; any thread.
 #pragma once
 
-namespace window {
+namespace tables {
 
 enum EnumMsgType {
   MSG_REPLACE = 0,
@@ -43,4 +43,4 @@ const MessageBoxTexts& messageBoxTexts(int kind);
 // The kind's enumerator name ("MSG_URL_FAILED"), for the log; "MSG_UNKNOWN" for others.
 const char* messageKindName(int kind);
 
-}  // namespace window
+}  // namespace tables

@@ -85,8 +85,10 @@ void WebLog::createUserLocally() {
   geolocateUnlessKnown();
   userId_ = kLocalUserId;
   // Without rights on the machine hive the identity lasts for this run only.
-  platform::writeRegistryString(environment_.identityKey, "guid", userGuid_);
-  platform::writeRegistryString(environment_.identityKey, "user_id", userId_);
+  if (!platform::writeRegistryString(environment_.identityKey, "guid", userGuid_) ||
+      !platform::writeRegistryString(environment_.identityKey, "user_id", userId_)) {
+    failureLog_.write("Failed to store the user identity\n");
+  }
 }
 
 int WebLog::InitUser(const char** userGuid, const char** userId) {

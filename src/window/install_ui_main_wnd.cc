@@ -93,7 +93,7 @@ void InstallUIMainWnd::InitWindow() {
   }
 
   session_.subPrograms.setNames({});
-  if (isSubProgramBuild(session_.Downloader_id)) {
+  if (tables::isSubProgramBuild(session_.Downloader_id)) {
     session_.subPrograms.setNames({kSubProgramFolders[0], kSubProgramFolders[1]});
     if (services_.workflow) services_.workflow->startSubProgramQuery(*this);
   }
@@ -103,7 +103,7 @@ void InstallUIMainWnd::InitWindow() {
   logStartFacts();
   if (services_.setReportContext) {
     services_.setReportContext(session_.Site_id, configureLabel("Software_name"), extraUrl,
-                               isSubProgramBuild(session_.Downloader_id));
+                               tables::isSubProgramBuild(session_.Downloader_id));
   }
   sendEvent("CrashRate", "Start");
   reportFirstRun();
@@ -172,7 +172,8 @@ void InstallUIMainWnd::reportFirstRun() {
   int height = 0;
   FuntionImpl::screenResolution(width, height);
   sendEvent("PC", "SysScreenResolution", std::to_string(width) + "*" + std::to_string(height));
-  platform::writeRegistryString(key, kFirstRunValue, "1");
+  // Unmarked, the next start reports the machine again.
+  if (!platform::writeRegistryString(key, kFirstRunValue, "1")) LOG(INFO) << " First-run marker not written";
 }
 
 void InstallUIMainWnd::Notify(skinkit::Notification& msg) {
@@ -218,7 +219,7 @@ void InstallUIMainWnd::onFailAdviceLink() {
   const std::string fileName = ownFileName();
   if (session_.spTrackEnabled && fileName.find('_') != std::string::npos) url += "?package=" + fileName;
   LOG(INFO) << " Open Advice Url: " << url;
-  platform::shellOpen(url);
+  if (!platform::shellOpen(url)) LOG(INFO) << " The desktop did not open " << url;
 }
 
 void InstallUIMainWnd::OnClick(skinkit::Notification& msg) {
@@ -278,7 +279,7 @@ void InstallUIMainWnd::onInstallClick() {
   sendEvent("Download", "2.DownStart");
   auto* improvement = find<skinkit::Option>("agree_improvement_checkbox");
   sendEvent("Other", "ImprovementPlan", improvement && improvement->isSelected() ? "Enable" : "Disabled");
-  sendEvent("Other", "SetLanguage", languageInfo(session_.languageIndex).installName);
+  sendEvent("Other", "SetLanguage", tables::languageInfo(session_.languageIndex).installName);
   if (configureLabel("install_file_path_edit") != session_.defaultInstallPath) sendEvent("Other", "SetPath");
   if (services_.workflow) services_.workflow->StartInstallation(*this);
 }
@@ -317,7 +318,7 @@ void InstallUIMainWnd::onBrowse() {
 }
 
 void InstallUIMainWnd::onCloseRequest() {
-  if (closeRequestKind == MSG_FINISH) {
+  if (closeRequestKind == tables::MSG_FINISH) {
     hide();
     sendEvent("CrashRate", "Close", "", true);
     sendEvent("DownloaderInfo", "CloseInstallCompleteWindow");

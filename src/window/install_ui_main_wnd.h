@@ -114,8 +114,9 @@ class InstallUIMainWnd : public skinkit::WindowImplBase, public RunWindow {
 
   // --- the run window: what the workflow and its threads do to this window
   void showMessageBox(int kind) override { ShowMessageBox(kind); }
-  std::optional<std::string> installDir() const override { return GetInstallDir(); }
+  std::optional<std::string> installDir() const override;
   void showRunningPage() override;
+  void checkWindowThread(const char* what) const override { windowThread_.check(what); }
   void prepareRunningPage() override;
   void startRunningPageCarousel() override;
   void showProgress(double value) override;
@@ -124,13 +125,13 @@ class InstallUIMainWnd : public skinkit::WindowImplBase, public RunWindow {
   void showFailurePage() override;
   void showFinishButtons(int needStartFlag) override;
   void endRun() override;
-  std::optional<std::string> configureLabelText(std::string_view name) const override { return controlText(name); }
+  std::optional<std::string> configureLabelText(std::string_view name) const override;
 
   // The state of the runs, owned by the workflow (by the window itself when it has none).
   InstallSession& session() const { return session_; }
 
   // --- the window's own state
-  std::atomic<int> closeRequestKind{MSG_CANCEL};
+  std::atomic<int> closeRequestKind{tables::MSG_CANCEL};
   std::string progressFormat, spaceNeedFormat, spaceFreeFormat;
   double freeSpaceGb = 0;
   int animationFrameCount = 0;

@@ -22,7 +22,7 @@ constexpr double kBytesPerGb = 1024.0 * 1024.0 * 1024.0;
 }  // namespace
 
 void InstallUIMainWnd::DetectLanguage() {
-  const DetectedLanguage detected = languageForLangId(platform::userDefaultUiLanguage());
+  const tables::DetectedLanguage detected = tables::languageForLangId(platform::userDefaultUiLanguage());
   sendEvent("DownloaderInfo00", "Country", detected.region);
   SelectLanguageInCombo(detected.index);
   ApplyLanguage();
@@ -47,12 +47,12 @@ void InstallUIMainWnd::SelectLanguageInCombo(int wanted) {
 
 void InstallUIMainWnd::ApplyLanguage() {
   const int index = session_.languageIndex;
-  const LanguageInfo& language = languageInfo(index);
+  const tables::LanguageInfo& language = tables::languageInfo(index);
   if (skinkit::Control* licence = findControl(language.licenceControl)) {
     if (auto* text = findControl("license_text")) text->setText(licence->text());
     sendEvent("DownloaderInfo00", "LanguageSetting", std::string("ChangeLanguageTo") + language.installName);
     if (auto* layout = findControl("license_text_layout")) {
-      layout->setFixedHeight(licenceHeight(index, session_.Site_id) + kLicenceExtraHeight);
+      layout->setFixedHeight(tables::licenceHeight(index, session_.Site_id) + kLicenceExtraHeight);
     }
   }
 
@@ -66,7 +66,7 @@ void InstallUIMainWnd::ApplyLanguage() {
   }
 
   nameWordlessControls(index);
-  paintManager().setMirrored(isRightToLeft(index));
+  paintManager().setMirrored(tables::isRightToLeft(index));
 
   for (const char* name : {"license_link", "install_setting"}) {
     if (auto* control = findControl(name)) control->setVisible(false);
@@ -128,8 +128,8 @@ void InstallUIMainWnd::ShowMessageBox(int kind) {
 void InstallUIMainWnd::showBoxHere(int kind) {
   LOG(INFO) << " ShowMsgBox: " << kind;
   // What the user was shown and answered, readable without the kinds' table.
-  const char* name = messageKindName(kind);
-  const char* describeKey = messageBoxTexts(kind).describeKey;
+  const char* name = tables::messageKindName(kind);
+  const char* describeKey = tables::messageBoxTexts(kind).describeKey;
   const std::string shown =
       describeKey ? skinkit::parseMarkup(GetLanguageText("message_page", describeKey, session_.languageIndex)).plainText()
                   : std::string();

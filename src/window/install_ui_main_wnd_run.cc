@@ -14,6 +14,16 @@ constexpr const char* kFailureControls[] = {"text_fail_retry", "text_fail_advice
 
 }  // namespace
 
+std::optional<std::string> InstallUIMainWnd::installDir() const {
+  windowThread_.check("RunWindow::installDir");
+  return GetInstallDir();
+}
+
+std::optional<std::string> InstallUIMainWnd::configureLabelText(std::string_view name) const {
+  windowThread_.check("RunWindow::configureLabelText");
+  return controlText(name);
+}
+
 void InstallUIMainWnd::showRunningPage() {
   windowThread_.check("RunWindow::showRunningPage");
   if (auto* pages = find<skinkit::TabLayout>("main_tablayout")) pages->selectItem(1);
@@ -84,7 +94,7 @@ void InstallUIMainWnd::endRun() {
   windowThread_.check("RunWindow::endRun");
   killTimer(kAnimationTimer);
   if (auto* pages = find<skinkit::TabLayout>("main_tablayout")) pages->selectItem(0);
-  closeRequestKind = MSG_FINISH;
+  closeRequestKind = tables::MSG_FINISH;
   postMessage(WM_INSTALL_ENDED);
 }
 

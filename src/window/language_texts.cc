@@ -26,7 +26,7 @@ std::shared_ptr<const LanguageTexts::Pages> LanguageTexts::pages(int index) cons
   std::lock_guard guard(lock_);
   if (auto known = parsed_.find(index); known != parsed_.end()) return known->second;
   auto result = std::make_shared<Pages>();
-  const std::string path = languageFilePath(index);
+  const std::string path = tables::languageFilePath(index);
   std::optional<std::string> text = source_ ? source_->read(path) : std::nullopt;
   tinyxml2::XMLDocument document;
   if (!text) {

@@ -1,6 +1,7 @@
 #include "window/message_box_wnd.h"
 
 #include "log/log.h"
+#include "log/thread_check.h"
 #include "tables/language_table.h"
 #include "window/window_messages.h"
 
@@ -10,14 +11,16 @@ namespace {
 constexpr int kResultYes = 1;
 constexpr int kResultNo = 2;
 
-bool endsProcess(int kind) { return kind == MSG_FINISH || kind == MSG_CANCEL; }
-bool clearsAppData(int kind) { return kind == MSG_INSTALL_TIMEOUT || kind == MSG_VERIFY_FAILED; }
+bool endsProcess(int kind) { return kind == tables::MSG_FINISH || kind == tables::MSG_CANCEL; }
+bool clearsAppData(int kind) { return kind == tables::MSG_INSTALL_TIMEOUT || kind == tables::MSG_VERIFY_FAILED; }
 
 }  // namespace
 
 MessageBoxWnd::MessageBoxWnd(skinkit::Application& app, int kind, int languageIndex, skinkit::Window* parent,
                              MessageBoxServices services)
-    : WindowImplBase(app), kind_(kind), languageIndex_(languageIndex), parent_(parent), services_(services) {}
+    : WindowImplBase(app), kind_(kind), languageIndex_(languageIndex), parent_(parent), services_(services) {
+  checkThreadRule(app.loop().isLoopThread(), "MessageBoxWnd");
+}
 
 void MessageBoxWnd::InitWindow() {
   closeButton_ = findControl("closebtn");
@@ -27,12 +30,12 @@ void MessageBoxWnd::InitWindow() {
   describe_ = findControl("msg_describe");
   question_ = findControl("msg_question");
   icon_ = findControl("iconimage");
-  if (kind_ != MSG_LINK) fillTexts();
-  paintManager().setMirrored(isRightToLeft(languageIndex_));
+  if (kind_ != tables::MSG_LINK) fillTexts();
+  paintManager().setMirrored(tables::isRightToLeft(languageIndex_));
 }
 
 void MessageBoxWnd::fillTexts() {
-  const MessageBoxTexts& table = messageBoxTexts(kind_);
+  const tables::MessageBoxTexts& table = tables::messageBoxTexts(kind_);
   auto text = [&](const char* key) -> std::string {
     if (!key || !services_.texts) return {};
     return services_.texts->GetLanguageText("message_page", key, languageIndex_);

@@ -34,7 +34,7 @@ class MessageBoxWnd : public skinkit::WindowImplBase {
 
   std::string GetWindowClassName() const override { return "MESSAGEBOX_UI_Frame"; }
   std::string GetSkinFolder() const override { return "skin\\"; }
-  std::string GetSkinFile() const override { return kind_ == MSG_LINK ? "MessageBox_down.xml" : "MessageBox.xml"; }
+  std::string GetSkinFile() const override { return kind_ == tables::MSG_LINK ? "MessageBox_down.xml" : "MessageBox.xml"; }
   void InitWindow() override;
   void OnClick(skinkit::Notification& msg) override;
   // Escape does nothing; Enter is not consumed.

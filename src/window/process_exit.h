@@ -1,6 +1,7 @@
 // Ending the program: the quit message that ends the window thread's loop (the orderly paths)
 // and ending the whole process at once (the cancel question's Yes). Behind an interface so
-// that tests observe both instead of the test program ending. Window thread.
+// that tests observe both instead of the test program ending. Window thread (the real one
+// checks it in debug builds).
 #pragma once
 
 #include "skinkit/application.h"
@@ -18,7 +19,7 @@ class ProcessExit {
 class RealProcessExit : public ProcessExit {
  public:
   explicit RealProcessExit(skinkit::Application& app) : app_(app) {}
-  void quitMessageLoop() override { app_.quit(); }
+  void quitMessageLoop() override;
   // Flushes the log and ends the process without running other threads' destructors.
   void exitProcess(int code) override;
 

@@ -1,5 +1,6 @@
 #include "window/product_language.h"
 
+#include "log/log.h"
 #include "platform/registry.h"
 #include "settings/settings.h"
 #include "tables/language_table.h"
@@ -16,9 +17,7 @@ constexpr int kChineseIndex = 2;
 
 bool isWayloftKeyBuild(int downloaderId) { return downloaderId >= 113 && downloaderId <= 115; }
 
-}  // namespace
-
-bool WriteProductLanguage(int downloaderId, int languageIndex, const std::string& softwareName) {
+bool writeLanguageValue(int downloaderId, int languageIndex, const std::string& softwareName) {
   if (downloaderId == kOtherProductBuild) {
     const RegistryKeyPath key{RegistryRoot::CurrentUser, settings::value(settings::Setting::OtherProductLanguageKey)};
     return platform::writeRegistryString(key, "kCurrentLanguage",
@@ -26,7 +25,7 @@ bool WriteProductLanguage(int downloaderId, int languageIndex, const std::string
   }
   if (isWayloftKeyBuild(downloaderId)) {
     return platform::writeRegistryString({RegistryRoot::CurrentUser, kProductLanguageKey}, "Lang",
-                                         languageInfo(languageIndex).productKey);
+                                         tables::languageInfo(languageIndex).productKey);
   }
   // The 64-bit machine keeps 32-bit programs' uninstall keys under WOW6432Node; the path names
   // that node itself, so it is read through the 64-bit view.
@@ -44,7 +43,15 @@ bool WriteProductLanguage(int downloaderId, int languageIndex, const std::string
   } else {
     return false;
   }
-  return platform::writeRegistryString(product, "Inno Setup: Language", languageInfo(languageIndex).innoValue);
+  return platform::writeRegistryString(product, "Inno Setup: Language", tables::languageInfo(languageIndex).innoValue);
+}
+
+}  // namespace
+
+bool WriteProductLanguage(int downloaderId, int languageIndex, const std::string& softwareName) {
+  if (writeLanguageValue(downloaderId, languageIndex, softwareName)) return true;
+  LOG(INFO) << " Product language not written for build " << downloaderId;
+  return false;
 }
 
 }  // namespace window

@@ -8,7 +8,8 @@ namespace window {
 
 inline constexpr const char* kProductLanguageKey = "Software\\Corvane\\Wayloft";
 
-// True when the value was written; registry failures answer false and are not reported.
+// True when the value was written; a failure is logged and answers false, nothing else: the
+// product then starts in its own default language.
 bool WriteProductLanguage(int downloaderId, int languageIndex, const std::string& softwareName);
 
 }  // namespace window

@@ -45,7 +45,7 @@ void SlideAnimator::collectCaptions() {
 void SlideAnimator::drawCaptions(skinkit::Bitmap& frame, int index) const {
   const skinkit::Argb colour = settings_.softwareId == kWhiteCaptionSoftwareId ? kWhite : kGrey;
   skinkit::FontSpec font;
-  font.family = languageInfo(settings_.languageIndex).font;
+  font.family = tables::languageInfo(settings_.languageIndex).font;
   font.pixelSize = pointsToPixels(kCaptionPoints);
   if (index < static_cast<int>(captions_.size()) && !captions_[index].empty()) {
     std::string text = captions_[index];

@@ -31,7 +31,7 @@ class Transfer : public DownloadStageTest {
   void SetUp() override {
     DownloadStageTest::SetUp();
     stage_.addPatternFile("f.bin", kLength, 7);
-    file_.openForUpdate(path("out.bin"));
+    ASSERT_TRUE(file_.openForUpdate(path("out.bin")));
   }
 
   // Runs one transfer of segment [start, end] from `downloaded` on.

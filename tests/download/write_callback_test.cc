@@ -15,7 +15,7 @@ constexpr std::int64_t kMiB = 1048576;
 
 class WriteCallback : public ::testing::Test {
  protected:
-  WriteCallback() { file_.openForUpdate((dir_ / "out.bin").string()); }
+  WriteCallback() { EXPECT_TRUE(file_.openForUpdate((dir_ / "out.bin").string())); }
 
   // A segment [start, end] of a file of `length` bytes, written up to `downloaded`.
   void segment(std::int64_t start, std::int64_t end, std::int64_t downloaded, std::int64_t length) {

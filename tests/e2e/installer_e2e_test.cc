@@ -223,7 +223,7 @@ TEST_F(InstallerEndToEnd, ClosingDuringTheDownloadAsksFirst) {
   ASSERT_TRUE(session.waitForLog(" ShowMsgBox: 2", 20s)) << session.logText();
   std::this_thread::sleep_for(500ms);
   session.screenshot("1-question");
-  ASSERT_TRUE(session.clickInBox(window::MSG_CANCEL, "btn_no"));
+  ASSERT_TRUE(session.clickInBox(tables::MSG_CANCEL, "btn_no"));
   for (int k = 0; k < 50 && !session.display().windows(e2e::kBoxTitle).empty(); ++k) {
     std::this_thread::sleep_for(100ms);
   }
@@ -235,7 +235,7 @@ TEST_F(InstallerEndToEnd, ClosingDuringTheDownloadAsksFirst) {
   ASSERT_TRUE(session.click(pid, MainWindowState::Running, "closebtn"));
   ASSERT_TRUE(session.waitForLog(" ShowMsgBox: 2", 20s, 2));
   std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(session.clickInBox(window::MSG_CANCEL, "btn_yes"));
+  ASSERT_TRUE(session.clickInBox(tables::MSG_CANCEL, "btn_yes"));
   expectEndsWithZero(pid, 30s);
 }
 

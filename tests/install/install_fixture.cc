@@ -30,7 +30,7 @@ InstallTest::InstallTest() {
       .set("WAYLOFT_DEMO_SETUP_SECONDS", "1")
       .set("LC_ALL", "en_US.UTF-8");
   std::filesystem::create_directories(temp_ / "tmp");
-  app_.addZipResource(kSkinResourceId, wayloft_skin_zip());
+  app_.addZipResource(tables::kSkinResourceId, wayloft_skin_zip());
 }
 
 InstallTest::~InstallTest() {
@@ -95,9 +95,9 @@ bool InstallTest::pumpUntil(const std::function<bool()>& done, std::chrono::seco
 }
 
 bool InstallTest::runInstall(const char* button) {
-  wnd_->closeRequestKind = window::MSG_CANCEL;
+  wnd_->closeRequestKind = tables::MSG_CANCEL;
   if (!driver_->click(button)) return false;
-  return pumpUntil([&] { return wnd_->closeRequestKind == window::MSG_FINISH && workflow_->runEndedForTesting(); });
+  return pumpUntil([&] { return wnd_->closeRequestKind == tables::MSG_FINISH && workflow_->runEndedForTesting(); });
 }
 
 bool InstallTest::has(const std::string& category, const std::string& action, const std::string& label) const {

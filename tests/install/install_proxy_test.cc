@@ -90,7 +90,7 @@ TEST_F(InstallTest, AProxyThatRefusesTheTunnelIsNamedInTheFailureBox) {
     LogCapture log;
     ASSERT_TRUE(runInstall());
 
-    EXPECT_THAT(boxes_, ::testing::ElementsAre(window::MSG_PROXY_REFUSED));
+    EXPECT_THAT(boxes_, ::testing::ElementsAre(tables::MSG_PROXY_REFUSED));
     ASSERT_EQ(boxTexts_.size(), 1u);
     EXPECT_EQ(boxTexts_[0], wnd_->GetLanguageText("message_page", "ProxyFailDesText", 0));
     EXPECT_THAT(boxTexts_[0], ::testing::HasSubstr("The proxy server refused the connection"));

@@ -102,7 +102,7 @@ TEST_F(InstallTest, WebPageInPlaceOfTheSetupIsAConnectionFailure) {
   open();
   ASSERT_TRUE(runInstall());
 
-  EXPECT_EQ(boxes_, std::vector<int>{window::MSG_URL_FAILED});
+  EXPECT_EQ(boxes_, std::vector<int>{tables::MSG_URL_FAILED});
   EXPECT_TRUE(shown("text_fail_retry"));
   EXPECT_FALSE(std::filesystem::exists(downloadPath()));
   EXPECT_FALSE(has("DownloaderInfo00", "DownloadSuccess001", ""));
@@ -134,12 +134,12 @@ TEST_F(InstallTest, DownloadFailuresShowTheirBoxAndTheFailurePage) {
     int box;
   } cases[] = {
       // No length can be learnt: the download cannot start.
-      {"redirect loop", loop, true, "", -1, window::MSG_URL_FAILED},
-      {"server gone", {}, true, "https://127.0.0.1:1", -1, window::MSG_URL_FAILED},
-      {"not found", statusFault(404), true, "", -1, window::MSG_URL_FAILED},
-      {"server error", statusFault(500), true, "", -1, window::MSG_URL_FAILED},
-      {"network down", {}, false, "", -2, window::MSG_INTERNET_FAILED},
-      {"stalled", stallFault(), true, "", -3, window::MSG_INTERNET_TIMEOUT},
+      {"redirect loop", loop, true, "", -1, tables::MSG_URL_FAILED},
+      {"server gone", {}, true, "https://127.0.0.1:1", -1, tables::MSG_URL_FAILED},
+      {"not found", statusFault(404), true, "", -1, tables::MSG_URL_FAILED},
+      {"server error", statusFault(500), true, "", -1, tables::MSG_URL_FAILED},
+      {"network down", {}, false, "", -2, tables::MSG_INTERNET_FAILED},
+      {"stalled", stallFault(), true, "", -3, tables::MSG_INTERNET_TIMEOUT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,7 +181,7 @@ TEST_F(InstallTest, UnusableTemporaryFolderEndsOnTheFailurePage) {
     boxes_.clear();
     open();
     ASSERT_TRUE(runInstall());
-    EXPECT_THAT(boxes_, ElementsAre(window::MSG_NO_ENOUGH_SPACE));
+    EXPECT_THAT(boxes_, ElementsAre(tables::MSG_NO_ENOUGH_SPACE));
     EXPECT_TRUE(has("DownloaderInfo00", "DownloaderFailed", "Unknown"));
     EXPECT_TRUE(shown("text_fail_retry"));
     EXPECT_EQ(wnd_->findControl("start_app")->text(), "Try again");
@@ -233,7 +233,7 @@ TEST_F(InstallTest, VerificationFailuresAlertTheMaker) {
     EXPECT_EQ(stage_.requestsTo("/api/exception/send").front().body, c.alert);
     EXPECT_EQ(std::filesystem::exists(installDir() / "Wayloft.exe"), c.installs);
     if (!c.installs) {
-      EXPECT_THAT(boxes_, ElementsAre(window::MSG_VERIFY_FAILED));
+      EXPECT_THAT(boxes_, ElementsAre(tables::MSG_VERIFY_FAILED));
       EXPECT_TRUE(has("DownloaderInfo00", "DownloaderFailed", "-5"));
       EXPECT_TRUE(shown("text_fail_retry"));
       // Closing the box removed the download and its task-info file; the record stays.
@@ -256,7 +256,7 @@ TEST_F(InstallTest, InstallerThatTimesOutKeepsRunning) {
   EXPECT_THAT(log.messages(), Contains(" Cmd nWaitSeconds timed out: 3"));
   EXPECT_TRUE(has("DownloaderInfo", "InstallFailed", ""));
   EXPECT_FALSE(has("DownloaderInfo00", "InstallFinish001", ""));
-  EXPECT_THAT(boxes_, ElementsAre(window::MSG_INSTALL_TIMEOUT));
+  EXPECT_THAT(boxes_, ElementsAre(tables::MSG_INSTALL_TIMEOUT));
   EXPECT_TRUE(shown("text_fail_retry"));
   EXPECT_TRUE(pumpUntil([&] { return std::filesystem::exists(installDir() / "Wayloft.exe"); },
                         std::chrono::seconds(20)));  // the setup went on and finished
@@ -270,7 +270,7 @@ TEST_F(InstallTest, InstallerThatCannotStartFailsAsATimeOut) {
   ASSERT_TRUE(runInstall());
   EXPECT_THAT(log.messages(), Contains(" Cmd nWaitSeconds timed out: 0"));
   EXPECT_TRUE(has("DownloaderInfo", "InstallFailed", ""));
-  EXPECT_THAT(boxes_, ElementsAre(window::MSG_INSTALL_TIMEOUT));
+  EXPECT_THAT(boxes_, ElementsAre(tables::MSG_INSTALL_TIMEOUT));
   EXPECT_FALSE(std::filesystem::exists(installDir() / "Wayloft.exe"));
 }
 

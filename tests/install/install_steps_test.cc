@@ -147,7 +147,7 @@ TEST_F(RunStepsTest, CdnThatNeedsTooManyRequestsGivesWayToAnotherUrl) {
     const std::vector<std::string> events(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     EXPECT_EQ(std::count(events.begin(), events.end(), "Download/3.Downloading.../AutoRetry"), 3);
     if (c.code == CDownLoadImpl::kCdnOverused) {
-      EXPECT_THAT(boxes_, ElementsAre(window::MSG_INTERNET_TIMEOUT));
+      EXPECT_THAT(boxes_, ElementsAre(tables::MSG_INTERNET_TIMEOUT));
       EXPECT_THAT(events, Contains("DownloaderInfo00/DownloaderFailed/-4"));
       EXPECT_EQ(platform::readRegistryString(counter, "RequestTooMuchTimes"), "1");
     } else {

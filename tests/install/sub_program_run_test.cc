@@ -15,7 +15,7 @@ namespace {
 
 using ::testing::Contains;
 
-constexpr int kSubProgramBuild = kSubProgramBuildA;
+constexpr int kSubProgramBuild = tables::kSubProgramBuildA;
 // Slow enough that the bar is seen inside each download's band.
 constexpr std::uint64_t kBytesPerSecond = 1536 * 1024;
 
@@ -41,7 +41,7 @@ std::string tamperedCopy(const std::string& setup) {
 class SubProgramRun : public InstallTest {
  protected:
   SubProgramRun() : skin_(skinOfBuild(wayloft_skin_zip(), kSubProgramBuild, temp_ / "skin")) {
-    app_.addZipResource(kSkinResourceId, skin_);
+    app_.addZipResource(tables::kSkinResourceId, skin_);
   }
   std::vector<unsigned char> skin_;
 };

@@ -9,12 +9,12 @@
 #include <set>
 
 #include "support/fake_product.h"
-#include "launch/alient_wnd.h"
 #include "launch/launch_product.h"
 #include "platform/shell.h"
 #include "skinkit/backend/headless_backend.h"
 #include "support/recording_event_sink.h"
 #include "support/log_capture.h"
+#include "window/alient_wnd.h"
 #include "window_fixture.h"
 
 namespace {
@@ -130,8 +130,8 @@ TEST_F(LaunchProductTest, HintWindowStartsTheProductHoldsAndEndsTheProcess) {
     fs::remove(program.parent_path() / "started");
 
     HintWatch watch;
-    launch::CAlientWnd* hint = nullptr;
-    launch::CAlientWnd::ScopedShownHookForTesting hook([&](launch::CAlientWnd& shown) {
+    window::CAlientWnd* hint = nullptr;
+    window::CAlientWnd::ScopedShownHookForTesting hook([&](window::CAlientWnd& shown) {
       hint = &shown;
       watch.className = shown.GetWindowClassName();
       watch.title = shown.backend() ? static_cast<skinkit::HeadlessBackend*>(shown.backend())->title() : "";

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <thread>
 
@@ -57,6 +59,23 @@ TEST_F(WebLogUserTest, FirstRunCreatesTheUserAndLaterRunsReuseIt) {
     EXPECT_EQ(guid, createdGuid);
     EXPECT_STREQ(userId, "1001");
   }
+}
+
+TEST_F(WebLogUserTest, AnUnwritableRecordKeepsTheIdentityForThisRunAndLogsIt) {
+  // The hives' folder lies under a plain file: nothing can be read or written there.
+  const std::filesystem::path blocker = workingFolder() / "not-a-folder";
+  { std::ofstream(blocker) << "x"; }
+  env_.set("WAYLOFT_REGISTRY_DIR", (blocker / "registry").string());
+  std::filesystem::create_directories(programFolder() / "Logs");
+  weblog::WebLog webLog(webLogEnvironment());
+  const char* guid = nullptr;
+  const char* userId = nullptr;
+  EXPECT_EQ(webLog.InitUser(&guid, &userId), 0);
+  EXPECT_EQ(std::string(guid).size(), 36u);
+  EXPECT_STREQ(userId, "1001");
+  std::ifstream file(programFolder() / "Logs" / ".log");
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("] Failed to store the user identity\n"), std::string::npos) << log;
 }
 
 TEST_F(WebLogUserTest, UnreachableLogServerLeavesTheIdentityUnset) {

@@ -22,19 +22,19 @@ TEST(LanguageTableTest, LangIdsGiveRegionAndIndex) {
       {1033, "America", 0}, {3076, "HongKong", 10}, {1029, "Czech Republic", 19},
   };
   for (const Case& c : cases) {
-    DetectedLanguage detected = languageForLangId(c.langId);
+    tables::DetectedLanguage detected = tables::languageForLangId(c.langId);
     EXPECT_EQ(detected.region, c.region) << c.langId;
     EXPECT_EQ(detected.index, c.index) << c.langId;
   }
 }
 
 TEST(LanguageTableTest, LicenceHeights) {
-  EXPECT_EQ(licenceHeight(2, 290), 1900);
-  EXPECT_EQ(licenceHeight(2, 336), 1095);
-  EXPECT_EQ(licenceHeight(10, 290), 1095);
-  EXPECT_EQ(licenceHeight(0, 290), 1370);
-  EXPECT_EQ(licenceHeight(20, 1), 1765);
-  EXPECT_STREQ(languageInfo(-1).productKey, "en_US");
+  EXPECT_EQ(tables::licenceHeight(2, 290), 1900);
+  EXPECT_EQ(tables::licenceHeight(2, 336), 1095);
+  EXPECT_EQ(tables::licenceHeight(10, 290), 1095);
+  EXPECT_EQ(tables::licenceHeight(0, 290), 1370);
+  EXPECT_EQ(tables::licenceHeight(20, 1), 1765);
+  EXPECT_STREQ(tables::languageInfo(-1).productKey, "en_US");
 }
 
 TEST(LanguageTextsTest, ReadsTheSkinsFilesAndAnswersEmptyForWhatIsMissing) {

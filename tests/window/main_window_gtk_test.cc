@@ -114,7 +114,7 @@ TEST_F(MainWindowOnGtk, MainPathsOnARealDisplay) {
   g_log_set_writer_func(&countWarnings, nullptr, nullptr);
   app = std::make_unique<skinkit::Application>(skinkit::Backend::Gtk);
   ASSERT_EQ(app->backend(), skinkit::Backend::Gtk);
-  app->addZipResource(kSkinResourceId, wayloft_skin_zip());
+  app->addZipResource(tables::kSkinResourceId, wayloft_skin_zip());
   window::MainWindowServices services;
   services.events = &events;
   services.workflow = &workflow;
@@ -188,7 +188,7 @@ TEST_F(MainWindowOnGtk, MainPathsOnARealDisplay) {
   int boxes = 0;
   wnd->setMessageBoxHookForTesting([&](window::MessageBoxWnd& box) {
     ++boxes;
-    EXPECT_EQ(box.kind(), window::MSG_CANCEL);
+    EXPECT_EQ(box.kind(), tables::MSG_CANCEL);
     EXPECT_EQ(box.clientSize(), (skinkit::Size{500, 190}));
     EXPECT_NE(dynamic_cast<skinkit::GtkBackend*>(box.backend()), nullptr);
     EXPECT_EQ(box.findControl("btn_no")->text(), wnd->GetLanguageText("message_page", "NoText", 4));

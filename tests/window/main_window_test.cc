@@ -17,7 +17,7 @@ using skinkit::SysCommand;
 TEST_F(WindowTest, StartsCollapsedInTheDetectedLanguage) {
   window::InstallUIMainWnd& w = open();
   EXPECT_EQ(w.clientSize().cy, window::kCollapsedHeight);
-  EXPECT_EQ(w.closeRequestKind, window::MSG_CANCEL);
+  EXPECT_EQ(w.closeRequestKind, tables::MSG_CANCEL);
   EXPECT_EQ(w.animationFrameCount, 3);
   EXPECT_EQ(w.animationOptions.size(), 3u);
   EXPECT_FALSE(w.findControl("text_fail_retry")->isVisible());
@@ -98,7 +98,7 @@ TEST_F(WindowTest, CloseRequestBeforeAndAfterARun) {
   int boxes = 0;
   w.setMessageBoxHookForTesting([&](window::MessageBoxWnd& box) {
     ++boxes;
-    EXPECT_EQ(box.kind(), window::MSG_CANCEL);
+    EXPECT_EQ(box.kind(), tables::MSG_CANCEL);
     skinkit::HeadlessDriver(box).click("btn_no");
   });
   ASSERT_TRUE(driver->click("closebtn"));
@@ -116,7 +116,7 @@ TEST_F(WindowTest, CloseRequestBeforeAndAfterARun) {
   EXPECT_EQ(exits.quits, 0);
   EXPECT_TRUE(exits.exits.empty());
 
-  w.closeRequestKind = window::MSG_FINISH;
+  w.closeRequestKind = tables::MSG_FINISH;
   driver->click("closebtn");
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(exits.quits, 1);
@@ -250,7 +250,7 @@ TEST_F(WindowTest, ChineseLicenceHeightBySite) {
   env.set("LC_ALL", "zh_CN.UTF-8");
   window::InstallUIMainWnd& w = open();
   const int site = w.session().Site_id;
-  EXPECT_EQ(w.findControl("license_text_layout")->fixedHeight(), window::licenceHeight(2, site) + 170);
+  EXPECT_EQ(w.findControl("license_text_layout")->fixedHeight(), tables::licenceHeight(2, site) + 170);
   w.session().Site_id = 290;
   w.ApplyLanguage();
   EXPECT_EQ(w.findControl("license_text_layout")->fixedHeight(), 1900 + 170);

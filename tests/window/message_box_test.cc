@@ -122,7 +122,7 @@ TEST_F(MessageBoxTest, ShownFromTheInstallThreadWhichWaitsForTheAnswer) {
   std::atomic<bool> answered{false};
   wnd->setMessageBoxHookForTesting([](MessageBoxWnd& box) { skinkit::HeadlessDriver(box).click("btn_yes"); });
   std::thread installThread([&] {
-    wnd->ShowMessageBox(window::MSG_VERIFY_FAILED);
+    wnd->ShowMessageBox(tables::MSG_VERIFY_FAILED);
     // Through the loop, so that it wakes: a flag set from here alone could be missed by a
     // window thread already waiting for its next event.
     app.loop().post([&] { answered = true; });

@@ -20,7 +20,7 @@ class RightToLeftTest : public WindowTest {
 
 TEST_F(RightToLeftTest, ArabicMirrorsTheWindowAndOnlyArabic) {
   auto& w = open();
-  ASSERT_TRUE(window::isRightToLeft(kArabic));
+  ASSERT_TRUE(tables::isRightToLeft(kArabic));
   useLanguage(0);
   const skinkit::Rect consent = at("license_checkbox"), settings = at("install_setting"), close = at("closebtn");
   ASSERT_LT(consent.left, settings.left);
@@ -79,7 +79,7 @@ TEST_F(RightToLeftTest, ArabicMirrorsTheLanguageListAsADesktopComboBox) {
     useLanguage(language);
     const skinkit::Rect box = at("language_combox");
     const skinkit::Bitmap& frame = w.frameBitmap();
-    const bool rtl = window::isRightToLeft(language);
+    const bool rtl = tables::isRightToLeft(language);
     // The arrow's end (30 pixels from the outer edge), and the text's first pixels at the other
     // end, past its padding of 12.
     return Look{box, band(frame, box, 0, 30, !rtl), band(frame, box, 12, 40, rtl)};

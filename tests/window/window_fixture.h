@@ -55,7 +55,7 @@ class WindowTest : public ::testing::Test {
         .set("WAYLOFT_REGISTRY_DIR", (temp / "registry").string())
         .set("LC_ALL", "en_US.UTF-8");
     std::filesystem::create_directories(temp / "tmp");
-    app.addZipResource(kSkinResourceId, wayloft_skin_zip());
+    app.addZipResource(tables::kSkinResourceId, wayloft_skin_zip());
   }
 
   window::InstallUIMainWnd& open() {

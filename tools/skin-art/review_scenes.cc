@@ -83,8 +83,8 @@ const std::vector<MainSceneInfo>& mainScenes() {
 const std::vector<MessageKind>& messageKinds() {
   static const std::vector<MessageKind> kinds = [] {
     std::vector<MessageKind> out;
-    for (int kind = 0; kind <= window::kLastMessageKind; ++kind) {
-      const window::MessageBoxTexts& t = window::messageBoxTexts(kind);
+    for (int kind = 0; kind <= tables::kLastMessageKind; ++kind) {
+      const tables::MessageBoxTexts& t = tables::messageBoxTexts(kind);
       if (!t.describeKey) continue;
       out.push_back({kind, t.describeKey, t.questionKey, t.yesKey, t.showNo ? t.noKey : nullptr, t.icon});
     }

@@ -18,7 +18,7 @@
 namespace skinreview {
 
 // Resource id of the zipped skin, as the installer's windows name it.
-inline constexpr int kSkinResource = kSkinResourceId;
+inline constexpr int kSkinResource = tables::kSkinResourceId;
 
 // A window of the skin that does nothing on its own.
 class SkinWindow : public skinkit::WindowImplBase {

@@ -106,7 +106,7 @@ void switchLanguage(InstallUIMainWnd& w, User& user, int index) {
 }
 
 void shootMessageBoxes(InstallUIMainWnd& w, User& user, const Shot& shot) {
-  for (int kind = window::MSG_REPLACE; kind <= window::kLastMessageKind; ++kind) {
+  for (int kind = tables::MSG_REPLACE; kind <= tables::kLastMessageKind; ++kind) {
     w.setMessageBoxHookForTesting([&shot, kind](window::MessageBoxWnd& box) {
       skinkit::HeadlessDriver(box).settle();
       shot(box, "message_" + std::to_string(kind));

@@ -120,7 +120,7 @@ SkinGeometry::SkinGeometry() : impl_(std::make_unique<Impl>()) {
   impl_->environment.set("WAYLOFT_REGISTRY_DIR", (impl_->folder / "registry").string());
   impl_->environment.set("WAYLOFT_PROGRAM_FILES_DIR", (impl_->folder / "programs").string());
   impl_->app = std::make_unique<skinkit::Application>(skinkit::Backend::Headless);
-  impl_->app->addZipResource(kSkinResourceId, wayloft_skin_zip());
+  impl_->app->addZipResource(tables::kSkinResourceId, wayloft_skin_zip());
 }
 
 SkinGeometry::~SkinGeometry() {
@@ -143,7 +143,7 @@ std::optional<skinkit::Rect> SkinGeometry::messageBox(int kind, const std::strin
 
 std::vector<int> SkinGeometry::messageBoxKinds() {
   std::vector<int> kinds;
-  for (int kind = window::MSG_REPLACE; kind <= window::kLastMessageKind; ++kind) kinds.push_back(kind);
+  for (int kind = tables::MSG_REPLACE; kind <= tables::kLastMessageKind; ++kind) kinds.push_back(kind);
   return kinds;
 }
 

@@ -1,11 +1,12 @@
-#include "launch/alient_wnd.h"
+#include "window/alient_wnd.h"
 
 #include <atomic>
 #include <cstdio>
 
+#include "log/thread_check.h"
 #include "steps/product_launch.h"
 
-namespace launch {
+namespace window {
 namespace {
 
 // The ring turns on in every launch-hint window of the process from where the last one left it.
@@ -49,6 +50,7 @@ CAlientWnd::~CAlientWnd() {
 }
 
 void CAlientWnd::run() {
+  checkThreadRule(application().loop().isLoopThread(), "CAlientWnd::run");
   if (!create(nullptr, productName_)) return;
   centerWindow();
   show(true);
@@ -136,4 +138,4 @@ CAlientWnd::ScopedShownHookForTesting::~ScopedShownHookForTesting() {
   shownHook() = nullptr;
 }
 
-}  // namespace launch
+}  // namespace window

@@ -18,7 +18,7 @@
 #include "window/language_texts.h"
 #include "window/process_exit.h"
 
-namespace launch {
+namespace window {
 
 inline constexpr unsigned kRingTimer = 1000;
 inline constexpr unsigned kRingPeriodMs = 50;
@@ -28,8 +28,8 @@ inline constexpr std::uint32_t WM_LAUNCH_DONE = skinkit::kWmUser + 2;
 
 struct AlientServices {
   EventSink* events = nullptr;
-  window::ProcessExit* processExit = nullptr;
-  const window::LanguageTexts* texts = nullptr;
+  ProcessExit* processExit = nullptr;
+  const LanguageTexts* texts = nullptr;
 };
 
 class CAlientWnd : public skinkit::WindowImplBase {
@@ -87,4 +87,4 @@ class CAlientWnd : public skinkit::WindowImplBase {
   std::thread worker_;
 };
 
-}  // namespace launch
+}  // namespace window
