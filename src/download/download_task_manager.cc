@@ -56,7 +56,8 @@ bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CU
   if (!location) return false;
   std::string next = resolveLocation(RemotePath, *location);
   if (!net::redirectAllowed(RemotePath, next)) {
-    LOG(INFO) << " [Error]: " << "a redirect from " << RemotePath << " to " << next << " was refused";
+    LOG(INFO) << " [Error]: " << "a redirect from " << urlForLog(RemotePath) << " to " << urlForLog(next)
+              << " was refused";
     return false;
   }
   RemotePath = std::move(next);

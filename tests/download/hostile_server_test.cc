@@ -161,7 +161,9 @@ TEST_F(HostileServer, AProbeThatFindsNoLengthKeepsWhatWasDownloaded) {
                 HasSubstr("<DownloadedPos>" + std::to_string(tasks[0].end) + "</DownloadedPos>"))
         << c.what;
     // A refusing proxy is asked once, not once for each check of the file.
-    if (c.viaProxy) EXPECT_EQ(server.heads().size(), 1u);
+    if (c.viaProxy) {
+      EXPECT_EQ(server.heads().size(), 1u);
+    }
     EXPECT_EQ(driver.proxyRefused(), c.viaProxy) << c.what;
   }
 }
