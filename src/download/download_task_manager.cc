@@ -56,18 +56,18 @@ bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CU
   if (!location) return false;
   std::string next = resolveLocation(RemotePath, *location);
   if (!net::redirectAllowed(RemotePath, next)) {
-    LOG(INFO) << " [Error]: " << "a redirect from " << RemotePath << " to " << next << " was refused";
+    LOG(INFO) << " [Error]: " << "a redirect from " << urlForLog(RemotePath) << " to " << urlForLog(next)
+              << " was refused";
     return false;
   }
   RemotePath = std::move(next);
   return true;
 }
 
-std::int64_t CDownloadTaskManager::getContentLength(CURLcode& code) {
+std::int64_t CDownloadTaskManager::getContentLength(CURLcode& code, bool freshConnection) {
   code = CURLE_OK;
   CLibcurlTool tool(share_, timings_);
-  // A connection of its own: those the workers open meanwhile are theirs.
-  tool.setFreshConnection();
+  if (freshConnection) tool.setFreshConnection();
   tool.setTransferErrors(errors_);
   std::string header;
   long httpCode = 0;
@@ -103,7 +103,8 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
   std::int64_t length = 0;
   for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
     CURLcode code = CURLE_OK;
-    length = getContentLength(code);
+    // Only the first attempt overlaps the workers' warm-ups; a retry may reuse what they opened.
+    length = getContentLength(code, attempt == 0);
     if (length > 0) {
       results[attempt] = "Success";
       break;

@@ -29,8 +29,10 @@ class CDownloadTaskManager : public CTaskManager {
                        CurlShare* share = nullptr, const DownloadTimings& timings = {});
 
   // The probe: the file's length after following the redirects, 0 when none was found;
-  // code gets the libcurl result of the last pass.
-  std::int64_t getContentLength(CURLcode& code);
+  // code gets the libcurl result of the last pass. A fresh connection keeps the probe off
+  // the ones the workers open meanwhile; a retry takes any idle one instead, as a server that
+  // limits connections per client may refuse one more.
+  std::int64_t getContentLength(CURLcode& code, bool freshConnection = true);
   // Probe (up to five times) and split. The action names the "GetSize" event; empty sends none.
   // A length the disk cannot hold, or beyond the expected size, makes no task.
   errorcode generateDownloadTask(const std::string& eventAction);

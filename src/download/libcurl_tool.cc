@@ -215,20 +215,43 @@ CURLcode CLibcurlTool::warmConnection(const std::string& url, const std::atomic<
   curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
   // A connection of its own even when the probe's is back already: that one is taken.
   curl_easy_setopt(handle_, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CLibcurlTool::abortProgress);
-  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, abort);
-  if (result == CURLE_OK) result = curl_easy_perform(handle_);
+  if (result == CURLE_OK) result = performUntilAborted(abort);
   curl_easy_setopt(handle_, CURLOPT_FRESH_CONNECT, 0L);
-  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 1L);
-  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, nullptr);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, nullptr);
   return result;
 }
 
-int CLibcurlTool::abortProgress(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* flag = static_cast<const std::atomic<bool>*>(abort);
-  return flag != nullptr && flag->load() ? 1 : 0;
+CURLcode CLibcurlTool::performUntilAborted(const std::atomic<bool>* abort) {
+  // A finished download stops the warm-ups still waiting for an answer: libcurl's own
+  // transfer loop would notice only at its next progress call, up to a second later, and
+  // the download would end that much later. Polled here, the flag is seen at once.
+  constexpr int kAbortCheckMs = 10;
+  struct MultiHandle {
+    CURLM* handle = curl_multi_init();
+    ~MultiHandle() { curl_multi_cleanup(handle); }
+  } multi;
+  if (multi.handle == nullptr) return CURLE_FAILED_INIT;
+  // The multi handle's own limit (four idle connections) would otherwise apply to the
+  // shared cache and close the other workers' connections as this one is returned.
+  curl_multi_setopt(multi.handle, CURLMOPT_MAXCONNECTS, kSharedIdleConnections);
+  if (curl_multi_add_handle(multi.handle, handle_) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  int running = 1;
+  while (abort == nullptr || !abort->load()) {
+    if (curl_multi_perform(multi.handle, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      const CURLMsg* message = curl_multi_info_read(multi.handle, &left);
+      result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+      break;
+    }
+    curl_multi_poll(multi.handle, nullptr, 0, kAbortCheckMs, nullptr);
+  }
+  curl_multi_remove_handle(multi.handle, handle_);
+  return result;
 }
 
 int CLibcurlTool::transferProgress(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

@@ -95,8 +95,9 @@ class CLibcurlTool {
   static bool advanceRun(TransferTarget& target);
   // libcurl's progress callback of httpDownloadContent: non-zero ends the request.
   static int transferProgress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-  // The same for warmConnection, whose data is the abort flag itself.
-  static int abortProgress(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  // Runs the handle's request until it ends or abort is raised (then
+  // CURLE_ABORTED_BY_CALLBACK), checking the flag every few milliseconds.
+  CURLcode performUntilAborted(const std::atomic<bool>* abort);
   // libcurl's text for the result and a line naming the URL and the HTTP status or error.
   void reportFailure(const std::string& url, CURLcode code);
 

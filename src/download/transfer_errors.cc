@@ -1,5 +1,7 @@
 #include "download/transfer_errors.h"
 
+#include <algorithm>
+
 #include "download/libcurl_tool.h"
 #include "log/log.h"
 
@@ -20,7 +22,18 @@ TransferFailure failedRequest(const std::string& url, CURLcode code, long httpSt
   return {urlForLog(url), httpStatus >= 400 ? httpStatus : 0, static_cast<int>(code)};
 }
 
-std::string cutQueryAndFragment(const std::string& text) { return text.substr(0, text.find_first_of("?#")); }
+// For a text libcurl's parser refuses (a bad port, a space, no scheme, too long), which a
+// request may still have been made with: the query and fragment go, and so does any user
+// and password before the host.
+std::string withoutSecrets(const std::string& text) {
+  std::string kept = text.substr(0, text.find_first_of("?#"));
+  const std::size_t scheme = kept.find("://");
+  const std::size_t host = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t authorityEnd = std::min(kept.find('/', host), kept.size());
+  const std::size_t at = kept.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
+  if (at != std::string::npos && at >= host && at < authorityEnd) kept.erase(host, at + 1 - host);
+  return kept;
+}
 
 }  // namespace
 
@@ -34,13 +47,13 @@ std::string urlForLog(const std::string& url) {
   CurlUrl parsed;
   if (parsed.handle == nullptr ||
       curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return cutQueryAndFragment(url);
+    return withoutSecrets(url);
   }
   for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY, CURLUPART_FRAGMENT}) {
     curl_url_set(parsed.handle, part, nullptr, 0);
   }
   CurlText text;
-  if (curl_url_get(parsed.handle, CURLUPART_URL, &text.text, 0) != CURLUE_OK) return cutQueryAndFragment(url);
+  if (curl_url_get(parsed.handle, CURLUPART_URL, &text.text, 0) != CURLUE_OK) return withoutSecrets(url);
   return text.text;
 }
 

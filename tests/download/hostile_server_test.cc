@@ -4,12 +4,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <functional>
+#include <list>
+#include <mutex>
+#include <thread>
 
 #include "download/download_impl.h"
 #include "download/download_task_manager.h"
 #include "download_stage_fixture.h"
+#include "download/curl_share.h"
+#include "download/libcurl_tool.h"
 #include "support/log_capture.h"
+#include "support/loopback_socket.h"
 #include "support/scripted_http_server.h"
 #include "support/temp_dir.h"
 #include "task_info_xml.h"
@@ -22,6 +32,65 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 std::string headAnswer(const std::string& headers) { return "HTTP/1.1 200 OK\r\n" + headers + "\r\n"; }
+
+// Keeps connections alive and lets at most two of them be open at once, like a server that
+// limits connections per client: one more is answered 503 and closed.
+class TwoConnectionServer {
+ public:
+  explicit TwoConnectionServer(std::int64_t length) : length_(length) {
+    listener_ = testing_support::boundLoopbackSocket(&port_, 16);
+    acceptor_ = std::thread([this] {
+      for (;;) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        std::lock_guard lock(mutex_);
+        clients_.push_back(client);
+        connections_.emplace_back([this, client] { serve(client, ++open_ > 2); });
+      }
+    });
+  }
+  ~TwoConnectionServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    std::lock_guard lock(mutex_);
+    for (const int client : clients_) ::shutdown(client, SHUT_RDWR);
+    for (auto& connection : connections_) connection.join();
+    for (const int client : clients_) ::close(client);
+    ::close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/setup.exe"; }
+  int refused() const { return refused_; }
+
+ private:
+  void serve(int client, bool overLimit) {
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(got));
+      if (received.find("\r\n\r\n") == std::string::npos) continue;
+      received.clear();
+      const std::string answer =
+          overLimit ? "HTTP/1.1 503 Busy\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                    : "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length_) + "\r\n\r\n";
+      if (::send(client, answer.data(), answer.size(), MSG_NOSIGNAL) < 0 || overLimit) break;
+    }
+    refused_ += overLimit ? 1 : 0;
+    --open_;
+    ::shutdown(client, SHUT_WR);
+  }
+
+  std::int64_t length_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<int> open_{0};
+  std::atomic<int> refused_{0};
+  std::mutex mutex_;
+  std::list<int> clients_;
+  std::list<std::thread> connections_;
+  std::thread acceptor_;
+};
 
 class HostileServer : public DownloadStageTest {
  protected:
@@ -166,6 +235,24 @@ TEST_F(HostileServer, AProbeThatFindsNoLengthKeepsWhatWasDownloaded) {
     }
     EXPECT_EQ(driver.proxyRefused(), c.viaProxy) << c.what;
   }
+}
+
+// The workers' connections, opened while the length is probed, may take every connection a
+// server allows a client: the probe's own fresh one is then refused, and its retry takes one
+// of theirs instead of failing the download.
+TEST_F(HostileServer, AProbeCrowdedOutByTheWarmUpsRetriesOnTheirConnections) {
+  TwoConnectionServer server(3000);
+  CurlShare share;
+  CLibcurlTool first(&share, timings_);
+  CLibcurlTool second(&share, timings_);
+  const std::atomic<bool> running{false};
+  ASSERT_EQ(first.warmConnection(server.url(), &running), CURLE_OK);
+  ASSERT_EQ(second.warmConnection(server.url(), &running), CURLE_OK);
+  timings_.probeRetryPause = std::chrono::milliseconds(1);
+  CDownloadTaskManager tasks(server.url(), path("out.bin"), path("out.bin.xml"), events_, &share, timings_);
+  EXPECT_EQ(tasks.generateDownloadTask("Download"), EC_SUCCESS);
+  EXPECT_EQ(tasks.contentLength(), 3000);
+  EXPECT_EQ(server.refused(), 1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::Not;
 
 class TaskManager : public DownloadStageTest {
@@ -115,15 +116,19 @@ TEST_F(TaskManager, FollowsRedirectsAndGivesTheTasksTheFinalUrl) {
 // to plain HTTP (nor elsewhere than the web) by a Location on the way.
 TEST_F(TaskManager, ARedirectFromHttpsToHttpIsNotFollowed) {
   stage_.addPatternFile("final.bin", 2 * kMiB);
-  stage_.addRedirect("/secure", url("final.bin"));
-  stage_.addRedirect("/hop", url("secure", "https"));
+  stage_.addRedirect("/secure", url("final.bin") + "?token=s3cret");
+  stage_.addRedirect("/hop", url("secure", "https") + "?sig=s3cret");
   timings_.probeRetryPause = std::chrono::milliseconds(1);
   for (const std::string& start : {url("secure", "https"), url("hop", "https")}) {
     stage_.clearRequests();
+    LogCapture log;
     CDownloadTaskManager tasks = manager(start);
     EXPECT_EQ(tasks.generateDownloadTask(""), EC_NO_CONTENT_LENGTH) << start;
     EXPECT_TRUE(stage_.requestsTo("/final.bin").empty()) << start;
     EXPECT_EQ(tasks.remotePath().rfind("https://", 0), 0u) << tasks.remotePath();
+    // The refusal is logged without the links' tokens.
+    EXPECT_THAT(log.messages(), Contains(HasSubstr("was refused"))) << start;
+    EXPECT_THAT(log.messages(), Not(Contains(HasSubstr("s3cret")))) << start;
   }
 }
 

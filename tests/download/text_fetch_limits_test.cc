@@ -76,4 +76,24 @@ TEST(TextFetchLimits, SilentOrEndlessServerFailsInBoundedTimeAndSize) {
   }
 }
 
+// A warm-up HEAD that is never answered ends as soon as the download stops, not at libcurl's
+// next progress call up to a second later, which every finished download would wait for.
+TEST(TextFetchLimits, AWarmUpNeverAnsweredEndsWhenTheDownloadStops) {
+  TinyServer server(neverAnswer);
+  DownloadTimings timings;
+  timings.connectTimeout = std::chrono::seconds(20);
+  CLibcurlTool tool(nullptr, timings);
+  std::atomic<bool> abort{false};
+  constexpr auto kStopAfter = std::chrono::milliseconds(300);
+  std::thread stopper([&abort, kStopAfter] {
+    std::this_thread::sleep_for(kStopAfter);
+    abort = true;
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(tool.warmConnection(server.url(), &abort), CURLE_ABORTED_BY_CALLBACK);
+  const auto took = std::chrono::steady_clock::now() - started;
+  stopper.join();
+  EXPECT_LT(took, kStopAfter + std::chrono::milliseconds(500));
+}
+
 }  // namespace

@@ -17,9 +17,18 @@ TEST(TransferErrors, UrlsLoseCredentialsQueryAndFragment) {
       {"https://user:s3cret@dl.example.com/b.exe", "https://dl.example.com/b.exe"},
       {"http://dl.example.com/b.exe#part", "http://dl.example.com/b.exe"},
       {"not a url?token=s3cret", "not a url"},
+      // Texts libcurl's parser refuses still lose what lies before the host's "@".
+      {"http://user:s3cret@dl.example.com:99999/b.exe", "http://dl.example.com:99999/b.exe"},
+      {"http://user:s3cret@dl example.com/b.exe?t=1", "http://dl example.com/b.exe"},
+      {"user:s3cret@dl.example.com/b.exe", "dl.example.com/b.exe"},
+      {"https://a@b:s3cret@dl.example.com", "https://dl.example.com"},
+      {"https://dl.example.com/x@y z", "https://dl.example.com/x@y z"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(urlForLog(c.url), c.logged) << c.url;
+  // Longer than libcurl's parser takes.
+  const std::string path(9'000'000, 'a');
+  EXPECT_EQ(urlForLog("https://user:s3cret@dl.example.com/" + path + "?t=1"), "https://dl.example.com/" + path);
 }
 
 TEST(TransferErrors, LinesNameTheStatusOrTheLibcurlError) {
