@@ -124,7 +124,7 @@ test-windows: deps
 	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WINDOWS_TEST_TRIPLET) $(WINDOWS_DEPS) tests
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS) --target stage wayloft_skin_files
-	cmake -S . -B $(WINDOWS_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_WINDOWS_PROGRAM=OFF \
+	cmake -S . -B $(WINDOWS_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_WINDOWS_PROGRAM=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwToolchain.cmake -DWAYLOFT_MINGW_TRIPLET=$(WINDOWS_TEST_TRIPLET) \
 	  -DWAYLOFT_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS)/$(WINDOWS_TEST_TRIPLET)/prefix \
 	  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tests/windows/wine_run.sh;$(CURDIR)/$(WINDOWS_TEST_DIR)/wine-prefix" \
