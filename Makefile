@@ -32,7 +32,7 @@ WINDOWS_TEST_DIR := build/windows-test
 # The suites run under 64-bit Wine: a host kernel without 32-bit emulation runs no i686 program.
 WINDOWS_TEST_TRIPLET := x86_64-w64-mingw32
 
-.PHONY: all deps build dist demo test test-windows test-windows-window fuzz bench review windows clean
+.PHONY: all deps build dist demo test test-windows fuzz bench review windows clean
 
 all: build
 
@@ -123,29 +123,15 @@ test-windows: deps
 	@scripts/install-deps.sh windows-tests
 	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WINDOWS_TEST_TRIPLET) $(WINDOWS_DEPS) tests
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
-	cmake --build $(TEST_DIR) -j $(JOBS) --target stage
-	cmake -S . -B $(WINDOWS_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_WINDOWS_PROGRAM=OFF \
+	cmake --build $(TEST_DIR) -j $(JOBS) --target stage wayloft_skin_files
+	cmake -S . -B $(WINDOWS_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_WINDOWS_PROGRAM=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwToolchain.cmake -DWAYLOFT_MINGW_TRIPLET=$(WINDOWS_TEST_TRIPLET) \
 	  -DWAYLOFT_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS)/$(WINDOWS_TEST_TRIPLET)/prefix \
 	  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tests/windows/wine_run.sh;$(CURDIR)/$(WINDOWS_TEST_DIR)/wine-prefix" \
-	  -DWAYLOFT_HOST_STAGE=$(CURDIR)/$(TEST_DIR)/tools/stage/stage
+	  -DWAYLOFT_HOST_STAGE=$(CURDIR)/$(TEST_DIR)/tools/stage/stage \
+	  -DWAYLOFT_SKIN_ZIP=$(CURDIR)/$(TEST_DIR)/skin/wayloft_skin_zip.zip
 	cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(WINDOWS_TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
-
-# The installer's first window drawn by skinkit's Win32 backend under Wine on a private X
-# server; pictures in build/windows-window/pictures.
-test-windows-window: deps
-	@scripts/install-deps.sh windows-tests
-	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WINDOWS_TEST_TRIPLET) $(WINDOWS_DEPS) tests
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYLOFT_TESTS=OFF
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target wayloft_skin_files
-	cmake -S . -B build/windows-window -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_WINDOWS_PROGRAM=OFF \
-	  -DWAYLOFT_TESTS=OFF -DWAYLOFT_WINDOWS_WINDOW_TEST=ON \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwToolchain.cmake -DWAYLOFT_MINGW_TRIPLET=$(WINDOWS_TEST_TRIPLET) \
-	  -DWAYLOFT_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS)/$(WINDOWS_TEST_TRIPLET)/prefix
-	cmake --build build/windows-window -j $(JOBS) --target first_window
-	tests/windows_window/run_first_window.sh build/windows-window/tests/windows_window/first_window.exe \
-	  $(RELEASE_DIR)/skin/wayloft_skin_zip.zip $(CURDIR)/build/windows-window/wine-prefix build/windows-window/pictures
 
 clean:
 	rm -rf build

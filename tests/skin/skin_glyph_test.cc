@@ -3,7 +3,7 @@
 // captions, in the caption font of their language.
 #include "skin_fixture.h"
 #include "skinkit/controls/combo.h"
-#include "text_checks.h"
+#include "glyph_checks.h"
 
 namespace {
 

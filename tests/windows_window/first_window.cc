@@ -1,54 +1,98 @@
-// Opens the installer's first window from the zipped skin with skinkit's Win32 backend, saves
-// the frame it drew and prints the time from start to that first frame:
-//   first_window.exe <skin.zip> <picture.png> [rtl]
+// The installer's first window drawn by skinkit's Win32 backend from the zipped skin, in the
+// languages whose scripts differ most (Latin, CJK, Arabic mirrored as the installer mirrors it):
+// saves each frame and lists every text its box cannot hold, measured with the backend's own
+// text layout. Prints the time from start to the first frame.
+//   first_window.exe <skin.zip> <picture folder>
+// Exit 0 when every window was drawn and every text fits.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "review_scenes.h"
 #include "skinkit/application.h"
-#include "skinkit/window_impl_base.h"
+#include "tables/language_table.h"
+#include "text_checks.h"
 
 namespace {
 
-class FirstWindow final : public skinkit::WindowImplBase {
- public:
-  using WindowImplBase::WindowImplBase;
-  std::string GetWindowClassName() const override { return "WayloftFirstWindow"; }
-  std::string GetSkinFile() const override { return "InstallMainWnd.xml"; }
-};
+using namespace skinreview;
+
+constexpr const char* kLanguages[] = {"english", "chinese", "arabic"};
+
+std::vector<unsigned char> readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Draws the install page in one language; false when it could not be drawn or a text does not fit.
+bool drawLanguage(skinkit::Application& app, const Language& language, const std::filesystem::path& folder,
+                  bool& firstFrameTaken, std::chrono::steady_clock::time_point started) {
+  const auto skin = app.resource(skinkit::ResourceType::ZipResource, kSkinResource, "skin\\");
+  const std::optional<LanguageTexts> texts = skin ? LanguageTexts::load(*skin, language.file()) : std::nullopt;
+  if (!texts) {
+    std::fprintf(stderr, "%s: no language file %s\n", language.name.c_str(), language.file().c_str());
+    return false;
+  }
+  std::unique_ptr<SkinWindow> window = makeMainWindow(app, MainScene::Install, language, *texts);
+  window->paintManager().setMirrored(window::isRightToLeft(language.index));
+  window->centerWindow();
+  window->show(true);
+  const std::filesystem::path picture = folder / ("first-" + language.name + ".png");
+  if (!window->savePng(picture)) {
+    std::fprintf(stderr, "%s: no picture saved\n", language.name.c_str());
+    return false;
+  }
+  if (!firstFrameTaken) {
+    firstFrameTaken = true;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    std::printf("first frame after %lld ms, backend %s\n", static_cast<long long>(ms.count()),
+                app.backend() == skinkit::Backend::Win32 ? "win32" : "headless");
+  }
+  // A single line whose font's line box overflows its row is noted, not failed: Wine's fallback
+  // for Arabic has a taller line box than the rows of the skin, yet draws every glyph inside.
+  bool fits = true;
+  for (const TextProblem& problem : textsThatDoNotFit(*window)) {
+    std::fprintf(stderr, "%s: %s%s \"%s\" %s\n", language.name.c_str(), problem.lineHeightOnly ? "(line box) " : "",
+                 problem.control.c_str(), problem.text.c_str(), problem.what.c_str());
+    fits = fits && problem.lineHeightOnly;
+  }
+  std::printf("%s: %s\n", language.name.c_str(), picture.string().c_str());
+  window->close();
+  return fits && app.backend() == skinkit::Backend::Win32;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: first_window <skin.zip> <picture.png> [rtl]\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: first_window <skin.zip> <picture folder>\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<unsigned char> zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<unsigned char> zip = readFile(argv[1]);
   if (zip.empty()) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 2;
   }
+  const std::filesystem::path folder = argv[2];
+  std::filesystem::create_directories(folder);
+
   skinkit::Application app(skinkit::Backend::Auto);
-  app.addZipResource(138, zip);
-  FirstWindow window(app);
-  if (argc > 3 && std::string(argv[3]) == "rtl") window.paintManager().setMirrored(true);
-  if (!window.create(nullptr, "Wayloft")) return 1;
-  window.centerWindow();
-  window.show(true);
-  const bool saved = window.savePng(argv[2]);
-  const auto firstFrame = std::chrono::steady_clock::now();
-  std::printf("first frame after %lld ms, backend %s\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(firstFrame - started).count()),
-              app.backend() == skinkit::Backend::Win32 ? "win32" : "headless");
+  app.addZipResource(kSkinResource, zip);
+  bool ok = true;
+  bool firstFrameTaken = false;
+  for (const char* name : kLanguages) {
+    const Language* language = findLanguage(name);
+    if (!language) {
+      std::fprintf(stderr, "no language %s\n", name);
+      return 2;
+    }
+    ok = drawLanguage(app, *language, folder, firstFrameTaken, started) && ok;
+  }
   std::fflush(stdout);
-  // Long enough for the display to be photographed.
-  app.loop().postDelayed(3000, [&app] { app.quit(); });
-  app.run();
-  return saved ? 0 : 1;
+  return ok ? 0 : 1;
 }

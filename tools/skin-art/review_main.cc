@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "log/log.h"
+#include "glyph_checks.h"
 #include "review_scenes.h"
 #include "skinkit/application.h"
 #include "text_checks.h"

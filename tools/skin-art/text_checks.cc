@@ -1,13 +1,10 @@
 #include "text_checks.h"
 
-#include <pango/pangocairo.h>
-
 #include <functional>
 
 #include "skinkit/container.h"
 #include "skinkit/controls/edit.h"
 #include "skinkit/controls/label.h"
-#include "skinkit/font_table.h"
 #include "skinkit/text_layout.h"
 
 namespace skinreview {
@@ -21,6 +18,12 @@ void walk(Control* control, const std::function<void(Control*)>& visit) {
   if (auto* container = dynamic_cast<Container*>(control)) {
     for (int i = 0; i < container->count(); ++i) walk(container->childAt(i), visit);
   }
+}
+
+// The width of a label's text laid out on one line.
+int oneLineWidth(Label& label, PaintManager& pm, const Rect& box) {
+  const unsigned style = (label.textStyle() & ~(kEndEllipsis | kWordBreak)) | kSingleLine;
+  return TextLayout(label.richText(), pm.fonts(), TextLook{label.font(), 0xFF000000, 0xFF000000, style}, box).size().cx;
 }
 
 }  // namespace
@@ -38,12 +41,14 @@ std::vector<TextProblem> textsThatDoNotFit(Window& window) {
     const Size need = layout.size();
     const bool wraps = (style & kWordBreak) && !(style & kSingleLine);
     std::string what;
+    bool lineHeightOnly = false;
     if (!wraps && need.cx > box.width()) {
       what = "needs " + std::to_string(need.cx) + " pixels of width, has " + std::to_string(box.width());
     } else if (need.cy > box.height()) {
       what = "needs " + std::to_string(need.cy) + " pixels of height, has " + std::to_string(box.height());
+      lineHeightOnly = !wraps || oneLineWidth(*label, pm, box) <= box.width();
     }
-    if (!what.empty()) problems.push_back({c->name(), label->plainText(), what});
+    if (!what.empty()) problems.push_back({c->name(), label->plainText(), what, lineHeightOnly});
   });
   return problems;
 }
@@ -56,26 +61,6 @@ std::optional<LicenceFit> measureLicence(Window& window) {
   TextLayout layout(licence->richText(), window.paintManager().fonts(),
                     TextLook{licence->font(), 0xFF000000, 0xFF000000, kWordBreak}, open);
   return LicenceFit{layout.size().cy, box.height()};
-}
-
-int unknownGlyphs(std::string_view text, const std::string& family, int pixelSize, bool bold) {
-  installFontAliases();
-  const std::string plain = parseMarkup(text).plainText();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* cr = cairo_create(surface);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* desc = pango_font_description_new();
-  pango_font_description_set_family(desc, family.c_str());
-  pango_font_description_set_absolute_size(desc, pixelSize * PANGO_SCALE);
-  pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_layout_set_font_description(layout, desc);
-  pango_layout_set_text(layout, plain.c_str(), static_cast<int>(plain.size()));
-  const int unknown = pango_layout_get_unknown_glyphs_count(layout);
-  pango_font_description_free(desc);
-  g_object_unref(layout);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return unknown;
 }
 
 }  // namespace skinreview

@@ -1,11 +1,10 @@
 // Checks of the texts a rendered skin window shows: a text that needs more room than its
-// control gives it (cut off or ellipsised), and characters that no installed font draws
-// (shown as empty boxes). Window thread.
+// control gives it (cut off or ellipsised). Measured with skinkit's own text layout, so they
+// hold for whichever backend draws. Window thread.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "skinkit/window.h"
@@ -16,6 +15,8 @@ struct TextProblem {
   std::string control;
   std::string text;
   std::string what;
+  // Only the height of a single line overflows: its font's line box is taller than the row.
+  bool lineHeightOnly = false;
 };
 
 // Every shown text control of the window whose text does not fit its box. The scrolling
@@ -29,9 +30,5 @@ struct LicenceFit {
   bool cutOff() const { return need > has; }
 };
 std::optional<LicenceFit> measureLicence(skinkit::Window& window);
-
-// How many characters of `text` (markup removed) Pango draws with no glyph in `family`, with
-// the fallbacks fontconfig offers.
-int unknownGlyphs(std::string_view text, const std::string& family, int pixelSize, bool bold);
 
 }  // namespace skinreview

@@ -1,16 +1,30 @@
-// Wayloft-online-setup.exe until the window toolkit draws on Windows: the program carries its
-// resources and the web-log component's exports, answers the `debug` command line as the
-// installer does, and says that its window is not there yet.
+// Wayloft-online-setup.exe: the installer's entry on Windows, a program of the GUI subsystem.
+// The skin comes from its resource 138 ("ZIPRES"); started with `debug` from a console, it
+// prints into that console as the console build of the original did.
 #include <cstdio>
-#include <cstring>
 
+#include "app/installer_main.h"
+#include "app/product_workflow.h"
+#include "platform/program_resource.h"
+#include "tables/build_numbers.h"
 #include "telemetry/i_web_log.h"
 
+namespace {
+
+// The web-log component's exports are for other programs; this keeps the linker from
+// dropping them with the archive member nothing here calls.
+[[maybe_unused]] void* volatile keptExports[] = {reinterpret_cast<void*>(&CreateExportObj),
+                                                 reinterpret_cast<void*>(&DestroyExportObj)};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "debug") == 0) std::puts("test");
-  // The exports are the web-log component's; keep them in the program.
-  IWebLog* webLog = CreateExportObj();
-  DestroyExportObj(webLog, nullptr);
-  std::fputs("Wayloft online installer: this Windows build has no window yet.\n", stderr);
-  return 0;
+  const std::string commandLine = app::commandLineOf(argc, argv);
+  if (commandLine == app::kDebugCommandLine) platform::attachParentConsole();
+  const auto skin = platform::programResource(kSkinResourceId, "ZIPRES");
+  if (skin.empty()) {
+    std::fputs("Wayloft online installer: resource 138 is missing\n", stderr);
+    return 1;
+  }
+  app::runInstaller(commandLine, skin, app::makeProductWorkflow);
 }
