@@ -24,6 +24,10 @@ class StageEnvironmentTest : public ::testing::Test {
     std::string error;
 #ifdef _WIN32
     ASSERT_EQ(stage_.reset(&error), 0) << error;
+    // The stage's bootstrap text names the log server by address, which Schannel does not
+    // match against the certificate: name it as the suites reach it.
+    const stage::CannedAnswer bootstrap{200, TelemetryStage::baseUrl("https"), "text/plain", stage::Service::LogServer};
+    ASSERT_EQ(stage_.setAnswer("/downloads/service/softwarelog.txt", bootstrap, &error), 0) << error;
 #else
     ASSERT_EQ(stage_.start(&error), stage::kStarted) << error;
     for (const auto& line : stage_.environment()) env_.set(line.name, line.value);
