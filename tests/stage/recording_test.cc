@@ -115,6 +115,20 @@ TEST_F(RecordingTest, ControlEndpointTakesCatalogChanges) {
   EXPECT_EQ(perform(to("http", "/x")).status, 404) << "a refused document changes nothing";
 }
 
+// null takes a canned answer or a redirect back: the service answers that path on its own again.
+TEST_F(RecordingTest, ControlEndpointRemovesAnswersAndRedirects) {
+  HttpRequest change = to("http", "/_stage/catalog");
+  change.method = "POST";
+  change.body = R"({"answers": {"/csv": {"status": 503, "body": "down"}}, "redirects": {"/moved": "/csv"}})";
+  ASSERT_EQ(perform(change).status, 200);
+  EXPECT_EQ(perform(to("http", "/csv")).status, 503);
+  EXPECT_EQ(perform(to("http", "/moved")).status, 302);
+  change.body = R"({"answers": {"/csv": null}, "redirects": {"/moved": null}})";
+  ASSERT_EQ(perform(change).status, 200);
+  EXPECT_EQ(perform(to("http", "/csv")).status, 200);
+  EXPECT_EQ(perform(to("http", "/moved")).status, 404);
+}
+
 TEST(ControlEndpointTest, AnswersLoopbackPeersOnly) {
   EXPECT_TRUE(stage::isLoopbackAddress("127.0.0.1"));
   EXPECT_TRUE(stage::isLoopbackAddress("127.1.2.3"));

@@ -1,11 +1,18 @@
 // StageEnvironmentTest with a WebLogEnvironment aimed at the stage and the test's folders.
 #pragma once
 
+#include "platform/registry.h"
 #include "stage_environment.h"
 #include "telemetry/web_log_environment.h"
 
 class WebLogStageTest : public StageEnvironmentTest {
  protected:
+  void SetUp() override {
+    StageEnvironmentTest::SetUp();
+    // Each test starts without a stored identity: under Wine the registry outlives the test.
+    platform::deleteRegistryKey(weblog::WebLogEnvironment::current().identityKey);
+  }
+
   // The settings as the stage set them, a fixed machine identity and the test's folders.
   weblog::WebLogEnvironment webLogEnvironment() const {
     weblog::WebLogEnvironment environment = weblog::WebLogEnvironment::current();

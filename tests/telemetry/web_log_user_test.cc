@@ -109,7 +109,7 @@ TEST_F(WebLogUserTest, AnalyticsHitsNeverWaitBehindTheIdentitysRequests) {
   });
   for (int i = 0; i < 1000 && requestsTo("/QueryUser").empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_FALSE(requestsTo("/QueryUser").empty());
+  EXPECT_FALSE(requestsTo("/QueryUser").empty());  // not ASSERT: the thread must be joined
 
   EXPECT_EQ(webLog.ReportGaEvent("UA-1-1", "Downloader", "2.7.11.1", "CrashRate", "Close", "", "&cd1=x"), 0);
   EXPECT_EQ(webLog.ReportGa4Event("&tid=G-1&ep.cv_action=Close"), 0);

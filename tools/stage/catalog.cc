@@ -29,6 +29,11 @@ void Catalog::addRedirect(std::string_view path, Redirect redirect) {
   redirects_[urlPath(path)] = std::move(redirect);
 }
 
+void Catalog::removeRedirect(std::string_view path) {
+  std::lock_guard lock(mutex_);
+  redirects_.erase(urlPath(path));
+}
+
 std::optional<Redirect> Catalog::redirect(std::string_view path) const {
   std::lock_guard lock(mutex_);
   return lookup(redirects_, path);
@@ -73,6 +78,11 @@ CrossEndAnswer Catalog::crossEnd(const std::string& id) const {
 void Catalog::setAnswer(std::string_view path, CannedAnswer answer) {
   std::lock_guard lock(mutex_);
   answers_[urlPath(path)] = std::move(answer);
+}
+
+void Catalog::removeAnswer(std::string_view path) {
+  std::lock_guard lock(mutex_);
+  answers_.erase(urlPath(path));
 }
 
 std::optional<CannedAnswer> Catalog::answer(std::string_view path, std::optional<Service> service) const {

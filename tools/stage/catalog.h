@@ -70,6 +70,7 @@ class Catalog {
   std::optional<ServedFile> file(std::string_view path) const;
 
   void addRedirect(std::string_view path, Redirect redirect);
+  void removeRedirect(std::string_view path);
   std::optional<Redirect> redirect(std::string_view path) const;
 
   // A page holding data-dl-url='link'.
@@ -85,6 +86,8 @@ class Catalog {
   CrossEndAnswer crossEnd(const std::string& id) const;
 
   void setAnswer(std::string_view path, CannedAnswer answer);
+  // The service answers that path on its own again.
+  void removeAnswer(std::string_view path);
   std::optional<CannedAnswer> answer(std::string_view path, std::optional<Service> service) const;
 
  private:

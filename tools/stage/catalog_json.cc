@@ -166,6 +166,10 @@ struct Parser {
   bool redirects(const Json::Value& table, Catalog& catalog) {
     for (const auto& path : table.getMemberNames()) {
       const Json::Value& entry = table[path];
+      if (entry.isNull()) {
+        changes.push_back([&catalog, path] { catalog.removeRedirect(path); });
+        continue;
+      }
       Redirect redirect;
       if (entry.isString()) {
         redirect.target = entry.asString();
@@ -192,6 +196,10 @@ struct Parser {
     for (const auto& path : table.getMemberNames()) {
       const Json::Value& entry = table[path];
       const std::string where = "answers \"" + path + "\"";
+      if (entry.isNull()) {
+        changes.push_back([&catalog, path] { catalog.removeAnswer(path); });
+        continue;
+      }
       if (!entry.isObject()) return fail(where + ": must be an object");
       CannedAnswer answer;
       answer.status = entry.get("status", 200).asInt();

@@ -2,7 +2,6 @@
 
 #include <json/json.h>
 #include <openssl/evp.h>
-#include <strings.h>
 
 #include <ctime>
 
@@ -48,15 +47,6 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-std::string firstOf(const NameValues& pairs, std::string_view name, bool ignoreCase) {
-  for (const auto& [key, value] : pairs) {
-    const bool same = ignoreCase ? key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0
-                                 : key == name;
-    if (same) return value;
-  }
-  return {};
-}
-
 // Repeated names join with ", ", as HTTP allows for headers.
 Json::Value asObject(const NameValues& pairs) {
   Json::Value object(Json::objectValue);
@@ -67,10 +57,6 @@ Json::Value asObject(const NameValues& pairs) {
 }
 
 }  // namespace
-
-std::string RecordedRequest::header(std::string_view name) const { return firstOf(headers, name, true); }
-
-std::string RecordedRequest::param(std::string_view name) const { return firstOf(params, name, false); }
 
 std::string RecordedRequest::toJson() const {
   Json::Value line(Json::objectValue);

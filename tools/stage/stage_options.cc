@@ -1,23 +1,6 @@
 #include "stage/stage_options.h"
 
 namespace stage {
-namespace {
-
-constexpr std::array<std::string_view, kAllServices.size()> kServiceNames{
-    "update-server", "download-host",    "ga-collect", "ga4-collect", "alert-collector",
-    "data-collector", "feedback-service", "log-server", "geolocation",
-};
-
-}  // namespace
-
-std::string_view serviceName(Service service) { return kServiceNames[static_cast<std::size_t>(service)]; }
-
-std::optional<Service> serviceFromName(std::string_view name) {
-  for (Service service : kAllServices) {
-    if (serviceName(service) == name) return service;
-  }
-  return std::nullopt;
-}
 
 TlsFiles defaultTlsFiles() {
   const std::filesystem::path folder = WAYLOFT_STAGE_TLS_DIR;
