@@ -5,7 +5,7 @@
 # the controls where the skin puts them on Wine's X window.
 #   run_install.sh <Wayloft-online-setup.exe> <ui-drive> <stage.env> <prefix> <picture folder>
 set -eu
-exe=$1 drive=$2 stage_env=$3 prefix=$4 out=$5
+exe=$1 drive_program=$2 stage_env=$3 prefix=$4 out=$5
 . "$(dirname "$0")/wine_x_session.sh"
 rm -f "$out"/*.png
 
@@ -17,6 +17,8 @@ WAYLOFT_TLS_CA_FILE="Z:$(printf %s "$ca_file" | tr / '\\')"
 control=$WAYLOFT_TEST_STAGE_HTTPS/_stage
 stage() { curl -fsS --cacert "$ca_file" "$@"; }
 fail() { echo "run_install: $*" >&2; exit 1; }
+# The driver is a tool of the test (a sanitized build): fontconfig's caches are not its leaks.
+drive() { ASAN_OPTIONS=detect_leaks=0 "$drive_program" "$@"; }
 
 # The update server names the Windows demo setup; its download runs for a few seconds.
 stage -X POST -H 'Content-Type: application/json' --data-binary @- "$control/catalog" >/dev/null <<'JSON'
@@ -32,18 +34,18 @@ temp="$prefix/drive_c/users/$(id -un)/AppData/Local/Temp"
 started=$(date +%s%N)
 "$wine" "$exe" >"$out/installer.out" 2>&1 &
 installer=$!
-"$drive" wait Wayloft --timeout 90 >/dev/null || fail "the installer window did not open"
+drive wait Wayloft --timeout 90 >/dev/null || fail "the installer window did not open"
 echo "window after $(( ($(date +%s%N) - started) / 1000000 )) ms"
 sleep 1
-"$drive" shot "$out/01-install.png" Wayloft
-"$drive" click install install_setting
+drive shot "$out/01-install.png" Wayloft
+drive click install install_setting
 sleep 0.5
-"$drive" shot "$out/02-settings.png" Wayloft
-"$drive" click settings install_setting
+drive shot "$out/02-settings.png" Wayloft
+drive click settings install_setting
 sleep 0.5
-"$drive" click install install_btn
+drive click install install_btn
 sleep 2
-"$drive" shot "$out/03-running.png" Wayloft
+drive shot "$out/03-running.png" Wayloft
 finished=
 for _ in $(seq 240); do
   if grep -rqs " Install Totally Take " "$temp" 2>/dev/null; then finished=1; break; fi
@@ -52,10 +54,10 @@ for _ in $(seq 240); do
 done
 [ -n "$finished" ] || { cat "$out/installer.out" >&2; fail "the installation did not finish"; }
 sleep 1
-"$drive" shot "$out/04-finished.png" Wayloft
-"$drive" click finished start_app
+drive shot "$out/04-finished.png" Wayloft
+drive click finished start_app
 sleep 1
-"$drive" shot "$out/05-launching.png"
+drive shot "$out/05-launching.png"
 for _ in $(seq 120); do kill -0 "$installer" 2>/dev/null || break; sleep 0.5; done
 kill -0 "$installer" 2>/dev/null && fail "the installer did not end after starting the product"
 wait "$installer" || fail "the installer ended with $?"
