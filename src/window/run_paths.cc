@@ -77,9 +77,11 @@ std::string downloadPath(bool installerMode, std::string_view tempFolder, std::s
 std::optional<std::string> GetInstallDir(std::string_view pathBoxText, std::string_view productFolderName) {
   std::string dir(pathBoxText);
   for (char& c : dir) {
-    if (c == '\\') c = kSeparator;
+    if (c == '\\' || c == '/') c = kSeparator;
   }
-  if (dir.empty() || dir.front() != kSeparator || hasControlCharacter(dir) || hasParentReference(dir)) {
+  // Absolute as the system reads it: a root on Linux, a drive or a share on Windows.
+  if (dir.empty() || !std::filesystem::path(dir).is_absolute() || hasControlCharacter(dir) ||
+      hasParentReference(dir)) {
     return std::nullopt;
   }
   if (dir.find(productFolderName) == std::string::npos) {

@@ -5,13 +5,14 @@
 // which create their folder. Any thread.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace window {
 
-inline constexpr char kSeparator = '/';
+inline constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
 // The last path segment of the URL label up to its first "."; the product name when the
 // label has no "/" or no "." after it.

@@ -113,6 +113,7 @@ TEST(RunPathsTest, InstallDirFromThePathBox) {
       {"/", "/Wayloft"},
       {"", std::nullopt},
       {"relative/folder", std::nullopt},
+      {"C:\\Apps", std::nullopt},  // a drive is a root on Windows only
       {"/opt/../etc", std::nullopt},
       {"/opt/a\nb", std::nullopt},
   };

@@ -38,9 +38,14 @@ bool drawLanguage(skinkit::Application& app, const Language& language, const std
     return false;
   }
   std::unique_ptr<SkinWindow> window = makeMainWindow(app, MainScene::Install, language, *texts);
-  window->paintManager().setMirrored(window::isRightToLeft(language.index));
+  window->paintManager().setMirrored(tables::isRightToLeft(language.index));
   window->centerWindow();
   window->show(true);
+  // The picture comes from the window's own bitmap: only this shows a window the system made.
+  if (!window->isVisible()) {
+    std::fprintf(stderr, "%s: the window is not on the screen\n", language.name.c_str());
+    return false;
+  }
   const std::filesystem::path picture = folder / ("first-" + language.name + ".png");
   if (!window->savePng(picture)) {
     std::fprintf(stderr, "%s: no picture saved\n", language.name.c_str());

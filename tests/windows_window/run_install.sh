@@ -3,9 +3,11 @@
 # stage: the signed Windows demo setup downloaded, verified, run silently, the product started,
 # the funnel events received; a picture of each stage. Driven by wayloft-ui-drive, which clicks
 # the controls where the skin puts them on Wine's X window.
-#   run_install.sh <Wayloft-online-setup.exe> <ui-drive> <stage.env> <prefix> <picture folder>
+#   run_install.sh <Wayloft-online-setup.exe> <ui-drive> <stage.env> <prefix> <picture folder> [retry]
+# retry: the setup's URL answers 404 first; the failure box is answered, "Try again" clicked
+# once the URL answers, and the install goes on to its end.
 set -eu
-exe=$1 drive=$2 stage_env=$3 prefix=$4 out=$5
+exe=$1 drive_program=$2 stage_env=$3 prefix=$4 out=$5 case=${6:-happy}
 . "$(dirname "$0")/wine_x_session.sh"
 rm -f "$out"/*.png
 
@@ -17,53 +19,92 @@ WAYLOFT_TLS_CA_FILE="Z:$(printf %s "$ca_file" | tr / '\\')"
 control=$WAYLOFT_TEST_STAGE_HTTPS/_stage
 stage() { curl -fsS --cacert "$ca_file" "$@"; }
 fail() { echo "run_install: $*" >&2; exit 1; }
+# The driver is a tool of the test (a sanitized build): fontconfig's caches are not its leaks.
+drive() { ASAN_OPTIONS=detect_leaks=0 "$drive_program" "$@"; }
 
-# The update server names the Windows demo setup; its download runs for a few seconds.
-stage -X POST -H 'Content-Type: application/json' --data-binary @- "$control/catalog" >/dev/null <<'JSON'
+# The update server names the Windows demo setup; its download runs for a few seconds. Its URL
+# names the host as localhost: Schannel matches the certificate's DNS names only.
+setup_url=$WAYLOFT_TEST_STAGE_HTTPS/wayloft_setup.exe
+stage -X POST -H 'Content-Type: application/json' --data-binary @- "$control/catalog" >/dev/null <<JSON
 {"downloaders": {"327": {"Software_id": "12", "Software_name": "Wayloft", "Software_version": "1.0.0.0",
-  "Process_name": "Wayloft.exe", "Download_url": "${https}/wayloft_setup.exe",
-  "Extra_download_url": "${https}/wayloft_setup.exe", "Md5": "${md5:wayloft_setup.exe}",
-  "Md5_extra": "${md5:wayloft_setup.exe}", "Filesize": "${size:wayloft_setup.exe}"}}}
+  "Process_name": "Wayloft.exe", "Download_url": "$setup_url",
+  "Extra_download_url": "$setup_url", "Md5": "\${md5:wayloft_setup.exe}",
+  "Md5_extra": "\${md5:wayloft_setup.exe}", "Filesize": "\${size:wayloft_setup.exe}"}}}
 JSON
 stage -X DELETE "$control/requests" >/dev/null
-stage -X POST -d '{"/wayloft_setup.exe": {"throttle": 200000}}' "$control/faults" >/dev/null
+stage -X DELETE "$control/faults" >/dev/null
+slow='{"/wayloft_setup.exe": {"throttle": 200000}}'
+if [ "$case" = retry ]; then
+  stage -X POST -d '{"/wayloft_setup.exe": {"status": 404}}' "$control/faults" >/dev/null
+else
+  stage -X POST -d "$slow" "$control/faults" >/dev/null
+fi
 
-temp="$prefix/drive_c/users/$(id -un)/AppData/Local/Temp"
+# The installer's log, in the user's temporary folder (where Wine puts it differs by version).
+logs="$prefix/drive_c/users"
+# A run starts from no earlier log and no earlier installation in the prefix it keeps.
+find "$logs" -name '*.log' -path '*wayloft*' -delete 2>/dev/null || true
+rm -rf "$prefix/drive_c/Program Files/Corvane" "$prefix/drive_c/Program Files (x86)/Corvane"
+# Waits up to <seconds> for a line of the installer's log.
+wait_log() {
+  text=$1 tries=$(($2 * 2))
+  while [ $tries -gt 0 ]; do
+    grep -rqsF -- "$text" "$logs" && return 0
+    kill -0 "$installer" 2>/dev/null || return 1
+    tries=$((tries - 1))
+    sleep 0.5
+  done
+  return 1
+}
+show_log() { find "$logs" -name '*.log' -path '*wayloft*' -exec tail -n 30 {} + >&2; }
+
 started=$(date +%s%N)
 "$wine" "$exe" >"$out/installer.out" 2>&1 &
 installer=$!
-"$drive" wait Wayloft --timeout 90 >/dev/null || fail "the installer window did not open"
+drive wait Wayloft --timeout 90 >/dev/null || fail "the installer window did not open"
 echo "window after $(( ($(date +%s%N) - started) / 1000000 )) ms"
 sleep 1
-"$drive" shot "$out/01-install.png" Wayloft
-"$drive" click install install_setting
+drive shot "$out/01-install.png" Wayloft
+drive click install install_setting
 sleep 0.5
-"$drive" shot "$out/02-settings.png" Wayloft
-"$drive" click settings install_setting
+drive shot "$out/02-settings.png" Wayloft
+drive click settings install_setting
 sleep 0.5
-"$drive" click install install_btn
+drive click install install_btn
+if [ "$case" = retry ]; then
+  # MSG_URL_FAILED, a box with one button; then the finish area offers "Try again".
+  wait_log " ShowMsgBox: 8" 120 || { show_log; fail "no failure box after the 404"; }
+  drive wait MSGUIDemo --timeout 20 >/dev/null || fail "the failure box did not open"
+  sleep 1
+  drive shot "$out/03-failure-box.png" MSGUIDemo
+  drive click box:8 btn_yes
+  wait_log " [Run failed] step: download, URL: " 20 || { show_log; fail "the failed run was not logged"; }
+  sleep 1
+  drive shot "$out/04-try-again.png" Wayloft
+  stage -X DELETE "$control/faults" >/dev/null
+  stage -X POST -d "$slow" "$control/faults" >/dev/null
+  drive click finished start_app
+fi
 sleep 2
-"$drive" shot "$out/03-running.png" Wayloft
-finished=
-for _ in $(seq 240); do
-  if grep -rqs " Install Totally Take " "$temp" 2>/dev/null; then finished=1; break; fi
-  kill -0 "$installer" 2>/dev/null || break
-  sleep 0.5
-done
-[ -n "$finished" ] || { cat "$out/installer.out" >&2; fail "the installation did not finish"; }
+drive shot "$out/05-running.png" Wayloft
+wait_log " Install Totally Take " 120 || { cat "$out/installer.out" >&2; show_log; fail "the installation did not finish"; }
 sleep 1
-"$drive" shot "$out/04-finished.png" Wayloft
-"$drive" click finished start_app
+drive shot "$out/06-finished.png" Wayloft
+drive click finished start_app
 sleep 1
-"$drive" shot "$out/05-launching.png"
+drive shot "$out/07-launching.png"
 for _ in $(seq 120); do kill -0 "$installer" 2>/dev/null || break; sleep 0.5; done
 kill -0 "$installer" 2>/dev/null && fail "the installer did not end after starting the product"
-wait "$installer" || fail "the installer ended with $?"
+status=0
+wait "$installer" || status=$?
+[ $status -eq 0 ] || fail "the installer ended with $status"
 
 # The product is where the silent setup put it, and the funnel reached the collector.
 find "$prefix/drive_c" -name Wayloft.exe -path '*Corvane*' | grep -q . || fail "no installed Wayloft.exe"
 stage "$control/requests" >"$out/requests.json"
-for action in 7.ProgramLaunch; do
-  grep -q "$action" "$out/requests.json" || fail "no funnel event $action"
+events="1.Launch 2.DownStart 4.DownFinsh 5.ProgramInstall 6.ProgramFinsh 7.ProgramLaunch"
+[ "$case" = retry ] && events="$events 8.DownFail"
+for action in $events; do
+  grep -q "\"$action\"" "$out/requests.json" || fail "no funnel event $action"
 done
 echo "pictures in $out"

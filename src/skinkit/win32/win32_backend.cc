@@ -303,7 +303,11 @@ void Win32Backend::showPlainMessage(const std::string& text) {
 LRESULT CALLBACK Win32Backend::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+    auto* creator = static_cast<Win32Backend*>(created->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creator));
+    // CreateWindowExW has not returned yet: the messages of creation need the handle now, or
+    // DefWindowProc sees no window and WM_NCCREATE fails the creation.
+    if (creator) creator->hwnd_ = hwnd;
   }
   auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
