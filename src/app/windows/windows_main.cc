@@ -21,7 +21,7 @@ namespace {
 int main(int argc, char** argv) {
   const std::string commandLine = app::commandLineOf(argc, argv);
   if (commandLine == app::kDebugCommandLine) platform::attachParentConsole();
-  const auto skin = platform::programResource(kSkinResourceId, "ZIPRES");
+  const auto skin = platform::programResource(tables::kSkinResourceId, "ZIPRES");
   if (skin.empty()) {
     std::fputs("Wayloft online installer: resource 138 is missing\n", stderr);
     return 1;
