@@ -102,7 +102,9 @@ TEST_F(WineDownloadStage, ServerFaults) {
     ASSERT_EQ(stage_.setFaults("/setup.exe", c.faults), 0) << c.what;
     const std::string local = path("case" + std::to_string(round++) + ".exe");
     EXPECT_EQ(download(RemoteStage::url("setup.exe"), local), c.expected) << c.what;
-    if (c.expected == CDownLoadImpl::kComplete) EXPECT_EQ(fileMd5Hex(local), stage_.fileMd5("setup.exe")) << c.what;
+    if (c.expected == CDownLoadImpl::kComplete) {
+      EXPECT_EQ(fileMd5Hex(local), stage_.fileMd5("setup.exe")) << c.what;
+    }
     ASSERT_EQ(stage_.clearAllFaults(), 0);
   }
 }

@@ -37,7 +37,13 @@ class WineInstallPath : public ::testing::Test {
     in.downloaderId = 327;
     in.softwareName = "Wayloft";
     in.temporaryFolder = dir_.path().string() + "\\";
-    in.localTime = std::tm{.tm_sec = 9, .tm_min = 8, .tm_hour = 7, .tm_mday = 5, .tm_mon = 2, .tm_year = 124};
+    in.localTime = std::tm{};
+    in.localTime.tm_sec = 9;
+    in.localTime.tm_min = 8;
+    in.localTime.tm_hour = 7;
+    in.localTime.tm_mday = 5;
+    in.localTime.tm_mon = 2;
+    in.localTime.tm_year = 124;
     in.spTrackEnabled = false;
     in.ownFileName = "Wayloft-online-setup.exe";
     return in;

@@ -38,7 +38,7 @@ bool drawLanguage(skinkit::Application& app, const Language& language, const std
     return false;
   }
   std::unique_ptr<SkinWindow> window = makeMainWindow(app, MainScene::Install, language, *texts);
-  window->paintManager().setMirrored(window::isRightToLeft(language.index));
+  window->paintManager().setMirrored(tables::isRightToLeft(language.index));
   window->centerWindow();
   window->show(true);
   const std::filesystem::path picture = folder / ("first-" + language.name + ".png");
