@@ -14,6 +14,9 @@
 #include "support/recording_event_sink.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
+#include <shlobj.h>
+
+#include "platform/win/wide_text.h"
 #include "system/signature_verification.h"
 
 namespace {
@@ -90,6 +93,66 @@ TEST_F(WineInstallPath, ASetupChangedAfterSigningIsRefused) {
   bytes[bytes.size() / 2] ^= 0x01;
   testing_support::writeFile(setup, bytes);
   EXPECT_FALSE(FuntionImpl::VerifyEmbeddedSignature(setup));
+}
+
+// Folders, temporary folders and program names a user or a hostile configuration could
+// choose: the demo setup, reading its line as a setup does, must receive exactly the folder,
+// language, log and tracking value meant, and nothing else; what cannot be passed is refused.
+TEST_F(WineInstallPath, TheSetupReceivesExactlyTheFolderLogAndTrackingMeant) {
+  struct Case {
+    const char* what;
+    std::string folder;  // under the test's folder
+    std::string temporary;  // under the test's folder
+    std::string ownFileName;
+    std::string tracking;  // what the setup must log, empty when the line is refused
+    bool creatable = true;  // false: Windows' path rules keep the setup from making the folder
+  };
+  const std::string longName(120, 'L');
+  const Case cases[] = {
+      {"percent signs", "100% %TEMP% %PATH%", "tmp %USERPROFILE%", "wayloft_7.exe", "wayloft_7.exe"},
+      {"a switch inside the folder", "a /LOG=Z:\\evil.log /DIR=Z:\\elsewhere", "t -LANG=ar -sptrack evil", "wayloft_7.exe",
+       "wayloft_7.exe", false},
+      {"non-ASCII", "W\u00e4yloft \u65e5\u672c\u8a9e \u0627\u0644", "J\u00fcrgen \u00e9t\u00e9", "wayloft_\u00e9.exe",
+       "wayloft_\u00e9.exe"},
+      {"a program name with blanks and a switch", "Plain", "tmp blanks", "wayloft_1 (1) /DIR=Z:\\x.exe",
+       "wayloft_1 (1) /DIR=Z:\\x.exe"},
+      {"past MAX_PATH", longName + "\\" + longName + "\\" + longName, longName, "setup.exe", "null"},
+      {"a double quote in the folder", "a\" /LOG=\"Z:\\evil.log", "tmp", "setup.exe", ""},
+      {"a line feed in the temporary folder", "Plain", "t\nx", "setup.exe", ""},
+  };
+  const std::string setup = (dir_ / kSetupName).string();
+  CDownLoadImpl driver(events_, download_test::testTimings());
+  ASSERT_EQ(driver.SuperDownloadFile(RemoteStage::url(kSetupName, "https"), setup, ""), CDownLoadImpl::kComplete);
+  env_.set("WAYLOFT_DEMO_SETUP_SECONDS", "0");
+  const std::string root = dir_.path().string() + "\\";
+  for (const Case& c : cases) {
+    InstallerCommandLineInputs in = inputs();
+    in.installDir = root + c.folder;
+    in.temporaryFolder = root + c.temporary + "\\";
+    in.spTrackEnabled = true;
+    in.ownFileName = c.ownFileName;
+    const auto line = BuildInstallerCommandLine(in, &events_);
+    if (c.tracking.empty()) {
+      EXPECT_FALSE(line) << c.what << ": " << *line;
+      continue;
+    }
+    ASSERT_TRUE(line) << c.what;
+    SHCreateDirectoryExW(nullptr, platform::win::wide(root + c.temporary).c_str(), nullptr);
+    auto installer = RunInstaller(setup, line);
+    ASSERT_TRUE(installer) << c.what;
+    installer->wait();
+    EXPECT_EQ(installer->exitStatus(), c.creatable ? 0 : 1) << c.what << ": " << *line;
+    const fs::path product = fs::path(platform::win::wide(in.installDir)) / L"Wayloft.exe";
+    EXPECT_EQ(fs::is_regular_file(product), c.creatable) << c.what << ": " << *line;
+    const fs::path logFile = fs::path(platform::win::wide(*in.temporaryFolder)) / L"Wayloft_Setup_20240305070809.log";
+    const std::string log = testing_support::readFile(logFile);
+    // The setup writes its log in text mode: each line ends in CR LF.
+    EXPECT_NE(log.find("Dest dir: " + in.installDir + "\\\r\n"), std::string::npos) << c.what << ": " << log;
+    EXPECT_NE(log.find("Language: es\r\n"), std::string::npos) << c.what << ": " << log;
+    EXPECT_NE(log.find("Tracking: " + c.tracking + "\r\n"), std::string::npos) << c.what << ": " << log;
+  }
+  EXPECT_FALSE(fs::exists(L"Z:\\evil.log"));
+  EXPECT_FALSE(fs::exists(L"Z:\\elsewhere"));
 }
 
 }  // namespace

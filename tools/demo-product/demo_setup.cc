@@ -65,10 +65,15 @@ std::optional<SetupOptions> parse(const std::vector<std::string>& args, std::str
   return options;
 }
 
+// The switches are UTF-8; a narrow path on Windows would be read in the ANSI code page.
+fs::path pathOf(const std::string& utf8) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
 class SetupLog {
  public:
   explicit SetupLog(const std::string& path) {
-    if (!path.empty()) file_.open(path, std::ios::app);
+    if (!path.empty()) file_.open(pathOf(path), std::ios::app);
   }
   void line(const std::string& text) {
     const std::time_t now = std::time(nullptr);
@@ -135,7 +140,7 @@ int main(int argc, char** argv) {
     log.line("Installing... (" + std::to_string(step + 1) + "/" + std::to_string(seconds) + ")");
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
-  if (!installProduct(options->dir, error)) {
+  if (!installProduct(pathOf(options->dir), error)) {
     log.line("Installation failed: " + error);
     std::cerr << "wayloft setup: " << error << "\n";
     return 1;
