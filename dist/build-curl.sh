@@ -3,8 +3,9 @@
 # only, static, on OpenSSL, without the optional libraries (LDAP, SSH, RTMP, GSSAPI, IDN, PSL,
 # HTTP/2) whose closure would make the file several megabytes larger, and without the parts the
 # installer never asks for (cookies, forms, netrc, DoH, Alt-Svc, HSTS, NTLM, curl's own
-# progress meter). The source comes from the mirror the system's apt already uses; the result
-# is cached under the given folder.
+# progress meter). Optimised for speed, not size: the size-optimised build cost the download
+# engine about a fifth more processor time per byte, for some 30 KB less in the file. The source
+# comes from the mirror the system's apt already uses; the result is cached under the given folder.
 #
 #   dist/build-curl.sh OUT_DIR      -> OUT_DIR/prefix/{include,lib/libcurl.a,lib/cmake/CURL}
 set -euo pipefail
@@ -20,7 +21,8 @@ work="$out/work"
 rm -rf "$work" "$prefix"
 version=$("$root/dist/debian-source.sh" curl "$work")
 
-cmake -S "$work/src/curl" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+cmake -S "$work/src/curl" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables" \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
   -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF \
   -DHTTP_ONLY=ON -DCURL_USE_OPENSSL=ON -DOPENSSL_USE_STATIC_LIBS=ON -DCURL_ZLIB=ON \
