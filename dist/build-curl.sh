@@ -4,7 +4,7 @@
 # HTTP/2) whose closure would make the file several megabytes larger, and without the parts the
 # installer never asks for (cookies, forms, netrc, DoH, Alt-Svc, HSTS, NTLM, curl's own
 # progress meter). Optimised for speed, not size: the size-optimised build cost the download
-# engine about a fifth more processor time per byte, for some 30 KB less in the file. The source
+# engine about a fifth more processor time per byte, for 7 KB less in the file. The source
 # comes from the mirror the system's apt already uses; the result is cached under the given folder.
 #
 #   dist/build-curl.sh OUT_DIR      -> OUT_DIR/prefix/{include,lib/libcurl.a,lib/cmake/CURL}
