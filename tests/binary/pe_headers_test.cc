@@ -57,10 +57,10 @@ struct WalkCase {
 void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.name; }
 
 Bytes withResources(PeFormat format) {
-  testing_support::PeSpec spec;
-  spec.format = format;
-  spec.versionResource.emplace();
-  return buildPe(spec);
+  testing_support::PeLayout layout;
+  layout.format = format;
+  layout.versionResource.emplace();
+  return buildPe(layout);
 }
 
 const std::vector<WalkCase>& walkCases() {

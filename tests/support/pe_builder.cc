@@ -80,9 +80,9 @@ std::size_t sectionHeaderOffset(PeFormat format, std::size_t index) {
   return kOptionalHeaderOffset + optionalHeaderSize(format) + kSectionHeaderSize * index;
 }
 
-std::vector<std::uint8_t> buildPe(const PeSpec& spec) {
-  const bool plus = spec.format == PeFormat::Pe32Plus;
-  const bool resources = spec.versionResource.has_value();
+std::vector<std::uint8_t> buildPe(const PeLayout& layout) {
+  const bool plus = layout.format == PeFormat::Pe32Plus;
+  const bool resources = layout.versionResource.has_value();
   std::vector<std::uint8_t> image(kSectionOffset + kFileAlignment, 0);
   Writer(image, 0).text("MZ", 2);
   Writer(image, 0x3c).u32(kPeHeaderOffset);
@@ -92,7 +92,7 @@ std::vector<std::uint8_t> buildPe(const PeSpec& spec) {
       .u16(plus ? 0x8664 : 0x14c)  // machine
       .u16(resources ? 2 : 1)      // sections
       .skip(12)
-      .u16(static_cast<std::uint16_t>(optionalHeaderSize(spec.format)))
+      .u16(static_cast<std::uint16_t>(optionalHeaderSize(layout.format)))
       .u16(plus ? 0x22 : 0x102);  // executable image
 
   Writer optional(image, kOptionalHeaderOffset);
@@ -113,7 +113,7 @@ std::vector<std::uint8_t> buildPe(const PeSpec& spec) {
   }
   optional.u32(0).u32(16);  // loader flags, data directories
 
-  Writer(image, sectionHeaderOffset(spec.format, 0))
+  Writer(image, sectionHeaderOffset(layout.format, 0))
       .text(".text", 8)
       .u32(kFileAlignment).u32(kCodeRva).u32(kFileAlignment).u32(kSectionOffset)
       .skip(12)
@@ -122,10 +122,10 @@ std::vector<std::uint8_t> buildPe(const PeSpec& spec) {
   image[kSectionOffset] = 0xc3;  // ret
 
   if (resources) {
-    const std::size_t length = writeVersionResource(image, *spec.versionResource);
+    const std::size_t length = writeVersionResource(image, *layout.versionResource);
     const auto size = static_cast<std::uint32_t>(length);
-    Writer(image, dataDirectoryOffset(spec.format, 2)).u32(kResourceRva).u32(size);
-    Writer(image, sectionHeaderOffset(spec.format, 1))
+    Writer(image, dataDirectoryOffset(layout.format, 2)).u32(kResourceRva).u32(size);
+    Writer(image, sectionHeaderOffset(layout.format, 1))
         .text(".rsrc", 8)
         .u32(size).u32(kResourceRva).u32(size).u32(kResourceOffset)
         .skip(12)
@@ -135,9 +135,9 @@ std::vector<std::uint8_t> buildPe(const PeSpec& spec) {
 }
 
 std::vector<std::uint8_t> buildPe(PeFormat format) {
-  PeSpec spec;
-  spec.format = format;
-  return buildPe(spec);
+  PeLayout layout;
+  layout.format = format;
+  return buildPe(layout);
 }
 
 std::string asText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }

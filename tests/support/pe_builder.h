@@ -36,14 +36,14 @@ struct PeVersionResource {
   std::uint32_t signature = 0xFEEF04BD;
 };
 
-struct PeSpec {
+struct PeLayout {
   PeFormat format = PeFormat::Pe32;
   // When set, a second section holds the resource tree; it ends the file, so that a file
   // cut anywhere loses part of it.
   std::optional<PeVersionResource> versionResource;
 };
 
-std::vector<std::uint8_t> buildPe(const PeSpec& spec = {});
+std::vector<std::uint8_t> buildPe(const PeLayout& layout = {});
 std::vector<std::uint8_t> buildPe(PeFormat format);
 std::string asText(const std::vector<std::uint8_t>& bytes);
 
