@@ -2,14 +2,7 @@
 # a small Windows "Wayloft.exe", Authenticode-signed at build time with osslsigncode and the
 # demo's code-signing certificate (made in the build folder, never committed).
 find_program(OSSLSIGNCODE osslsigncode REQUIRED)
-set(WAYLOFT_DEMO_CERT_DIR "${CMAKE_BINARY_DIR}/demo-signing" CACHE INTERNAL "Demo code-signing CA and signer")
-set(demo_cert_files "${WAYLOFT_DEMO_CERT_DIR}/ca.pem" "${WAYLOFT_DEMO_CERT_DIR}/signer.pem"
-                    "${WAYLOFT_DEMO_CERT_DIR}/signer.key")
-add_custom_command(
-  OUTPUT ${demo_cert_files}
-  COMMAND "${PROJECT_SOURCE_DIR}/scripts/make-test-certificate.sh" codesign "${WAYLOFT_DEMO_CERT_DIR}"
-  DEPENDS "${PROJECT_SOURCE_DIR}/scripts/make-test-certificate.sh"
-  COMMENT "Making the demo's code-signing certificate")
+include(demo_certificate.cmake)
 
 # wayloft_demo_authenticode(<output> <input target>): a signed copy of the target's file.
 function(wayloft_demo_authenticode output input)
