@@ -29,11 +29,21 @@ case "${1:-}" in
     mkdir -p "$prefix"
     # Neither keeps the caller's output open: CTest waits for every holder of its pipe. A server
     # already running for the prefix is left as it is.
+    fresh=true
+    [ -f "$prefix/system.reg" ] && fresh=false
     "$server" -p </dev/null >/dev/null 2>&1 || true
     "$wine" wineboot.exe --init </dev/null >/dev/null 2>&1
     # Wine's null display driver: windows are made and get their messages without any X server
-    # (the single-instance window); nothing is drawn.
-    "$wine" reg.exe add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+    # (the single-instance window); nothing is drawn. A fresh prefix's desktop was started by
+    # wineboot with the default driver, which makes no windows without a display: the server
+    # restarts, so the next desktop starts with the null one.
+    if $fresh; then
+      "$wine" reg.exe add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+      "$server" -k 2>/dev/null || true
+      "$server" -w 2>/dev/null || true
+      "$server" -p </dev/null >/dev/null 2>&1 || true
+      "$wine" wineboot.exe </dev/null >/dev/null 2>&1
+    fi
     ;;
   --down)
     "$server" -k 2>/dev/null || true
