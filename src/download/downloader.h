@@ -9,9 +9,10 @@
 // for one segment per request: it gets a run of consecutive waiting segments and fetches
 // them with one ranged request, from the first one's DownloadedPos to the last one's
 // EndPos, so a connection streams without a round trip per MiB. The write callback writes
-// under the write mutex at the current segment's DownloadedPos and steps to the next
-// segment when one is complete, so every segment's DownloadedPos, the progress and the
-// task-info file mean what they meant with one request per segment.
+// at the current segment's DownloadedPos (that segment is the request's alone: no lock)
+// and steps to the next segment, under the write mutex, when one is complete; so every
+// segment's DownloadedPos, the progress and the task-info file mean what they meant with
+// one request per segment.
 // - Warm-up: while the length is probed, nine workers open their connections with a HEAD of
 //   their own (not through a proxy), so every first run starts on an open connection, the
 //   probe's included. These HEADs count nowhere, like the probe's.
@@ -32,8 +33,9 @@
 // - A server that answers a later range with the whole file (status 200) ignores ranges:
 //   that answer is refused, and once the requests in flight have ended one worker streams
 //   the whole file from its first byte, passing by what the segments already hold. The
-//   segments stay the unit of progress, so the task-info file resumes such a download too. Each worker keeps its libcurl handle for its
-//   life; connections, TLS sessions and names are shared by the pool.
+//   segments stay the unit of progress, so the task-info file resumes such a download too.
+// Each worker keeps its libcurl handle for its life; connections, TLS sessions and names are
+// shared by the pool.
 #pragma once
 
 #include <atomic>

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Fewer, larger body callbacks: one lock, one positioned write per 256 KiB at most.
+// Fewer, larger reads from a plain socket (over TLS libcurl hands the body on per record).
 constexpr long kReceiveBufferSize = 256 * 1024;
 constexpr long kMaxRedirects = 5;
 // Idle connections a shared cache keeps: libcurl's default of 5 would close most of the
@@ -147,37 +147,39 @@ std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t
   std::size_t consumed = 0;
   bool writeFailed = false;
   bool runEnded = false;
-  {
-    std::lock_guard lock(*target->writeMutex);
-    while (consumed < received && !writeFailed) {
-      DownloadTask& task = *target->task;
-      const std::int64_t lastByte = lastWritableOffset(task);
-      if (const std::int64_t skip = bytesToPassBy(*target, task, lastByte); skip > 0) {
-        const std::size_t passed = std::min<std::size_t>(received - consumed, static_cast<std::size_t>(skip));
-        consumed += passed;
-        target->position += static_cast<std::int64_t>(passed);
-        continue;
-      }
-      const std::int64_t room = lastByte - target->position + 1;
-      if (room <= 0) {
-        if (!advanceRun(*target)) {
-          runEnded = target->run != nullptr && target->run->cutShort;
-          break;
-        }
-        continue;
-      }
-      const std::size_t wanted = std::min<std::size_t>(received - consumed, static_cast<std::size_t>(room));
-      const std::size_t written = target->file->writeAt(target->position, data + consumed, wanted);
-      writeFailed = written != wanted;
-      consumed += written;
-      target->position += static_cast<std::int64_t>(written);
-      // DownloadedPos says how far the segment is written; EndPos only once its last byte
-      // is. A non-last segment that stops just before its last byte stays one short, so the
-      // next request fetches that byte instead of the segment passing as complete.
-      if (target->position > lastByte) task.DownloadedPos = task.EndPos;
-      else if (target->position == task.EndPos) task.DownloadedPos = task.EndPos - 1;
-      else task.DownloadedPos = target->position;
+  // The segment being written is this request's alone (a split takes only segments after
+  // it), so its bytes go to the file without the pool's lock: ten workers queued on it for
+  // every 16 KiB record. The lock is taken to step to the next segment, which the
+  // controller may have cut off. DownloadedPos moves only after the bytes are in the file.
+  while (consumed < received && !writeFailed) {
+    DownloadTask& task = *target->task;
+    const std::int64_t lastByte = lastWritableOffset(task);
+    if (const std::int64_t skip = bytesToPassBy(*target, task, lastByte); skip > 0) {
+      const std::size_t passed = std::min<std::size_t>(received - consumed, static_cast<std::size_t>(skip));
+      consumed += passed;
+      target->position += static_cast<std::int64_t>(passed);
+      continue;
     }
+    const std::int64_t room = lastByte - target->position + 1;
+    if (room <= 0) {
+      std::lock_guard lock(*target->writeMutex);
+      if (!advanceRun(*target)) {
+        runEnded = target->run != nullptr && target->run->cutShort;
+        break;
+      }
+      continue;
+    }
+    const std::size_t wanted = std::min<std::size_t>(received - consumed, static_cast<std::size_t>(room));
+    const std::size_t written = target->file->writeAt(target->position, data + consumed, wanted);
+    writeFailed = written != wanted;
+    consumed += written;
+    target->position += static_cast<std::int64_t>(written);
+    // DownloadedPos says how far the segment is written; EndPos only once its last byte
+    // is. A non-last segment that stops just before its last byte stays one short, so the
+    // next request fetches that byte instead of the segment passing as complete.
+    if (target->position > lastByte) task.DownloadedPos = task.EndPos;
+    else if (target->position == task.EndPos) task.DownloadedPos = task.EndPos - 1;
+    else task.DownloadedPos = target->position;
   }
   // A failing disk fails every write after the first: one line, the rest only counted.
   const bool repeated = writeFailed && target->writeErrors != nullptr && target->writeErrors->fetch_add(1) > 0;

@@ -51,7 +51,8 @@ class CLibcurlTool {
   CURLcode httpDownloadContent(const std::string& url, std::int64_t from, std::int64_t to,
                                std::int64_t contentLength, TransferTarget* target);
   // libcurl's body and header callbacks of httpDownloadContent. The body callback writes
-  // under the target's write mutex and stops at the run's last segment.
+  // the current segment without a lock, steps to the next one under the target's write
+  // mutex, and stops at the run's last segment.
   static std::size_t downloadFunc(char* data, std::size_t size, std::size_t count, void* target);
   // Refuses (0) an answer whose range starts elsewhere or whose total differs, and a whole
   // file sent for a range that starts later.

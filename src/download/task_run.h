@@ -2,7 +2,7 @@
 // one's DownloadedPos to the last one's EndPos. The owning worker's write callback moves
 // `current` across segment boundaries; the controller may pull `last` down to give the
 // tail to an idle worker. Both happen under the pool's write mutex, which guards every
-// field here but `segments`.
+// field here but `segments`; the segment at `current` is the owner's alone to write.
 #pragma once
 
 #include <cstdint>

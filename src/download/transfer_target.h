@@ -1,6 +1,6 @@
 // Where one ranged transfer writes: the segment it advances (and, for a run, the segments
-// after it), the download's shared output file and the write mutex every writer of that
-// file takes. A download worker makes one for each transfer; only the thread running that
+// after it), the download's shared output file and the write mutex under which a writer
+// steps from one segment to the next. A download worker makes one for each transfer; only the thread running that
 // transfer uses it.
 #pragma once
 
