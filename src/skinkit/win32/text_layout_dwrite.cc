@@ -127,28 +127,40 @@ class CoverageRenderer final : public IDWriteTextRenderer {
     return S_OK;
   }
 
+  // A run is one font's glyphs, whatever their colours: each stretch of one colour (a link
+  // inside a sentence) is drawn on its own.
   HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode,
                                          const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION* description,
                                          IUnknown*) override {
-    const float scale = static_cast<float>(canvas_.target().scale());
-    ComPtr<IDWriteGlyphRunAnalysis> analysis;
-    if (FAILED(factory()->CreateGlyphRunAnalysis(run, scale, nullptr, DWRITE_RENDERING_MODE_NATURAL, mode, x * scale,
-                                                 y * scale, &analysis)))
-      return S_OK;
-    RECT bounds{};
-    if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &bounds)) || IsRectEmpty(&bounds))
-      return S_OK;
-    const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
-    std::vector<BYTE> texture(static_cast<std::size_t>(width) * height * 3);
-    if (FAILED(analysis->CreateAlphaTexture(DWRITE_TEXTURE_CLEARTYPE_3x1, &bounds, texture.data(),
-                                            static_cast<UINT32>(texture.size()))))
-      return S_OK;
-    const Argb color = text_.colorAt(description ? description->textPosition : 0);
-    for (int row = 0; row < height; ++row) {
-      for (int col = 0; col < width; ++col) {
-        const BYTE* c = &texture[(static_cast<std::size_t>(row) * width + col) * 3];
-        blend(bounds.left + col, bounds.top + row, (c[0] + c[1] + c[2]) / 3, color);
+    const UINT32 count = run->glyphCount;
+    std::vector<Argb> colors(count, text_.colorAt(description ? description->textPosition : 0));
+    if (description && description->clusterMap) {
+      for (UINT32 i = 0; i < description->stringLength; ++i) {
+        const Argb color = text_.colorAt(description->textPosition + i);
+        UINT32 end = count;
+        for (UINT32 j = i + 1; j < description->stringLength; ++j) {
+          if (description->clusterMap[j] != description->clusterMap[i]) {
+            end = description->clusterMap[j];
+            break;
+          }
+        }
+        for (UINT32 g = description->clusterMap[i]; g < end && g < count; ++g) colors[g] = color;
       }
+    }
+    // Glyphs are in logical order; an odd level runs from the origin to the left.
+    const float direction = (run->bidiLevel & 1) ? -1.0f : 1.0f;
+    float advance = 0;
+    for (UINT32 first = 0; first < count;) {
+      UINT32 last = first + 1;
+      while (last < count && colors[last] == colors[first]) ++last;
+      DWRITE_GLYPH_RUN part = *run;
+      part.glyphCount = last - first;
+      part.glyphIndices += first;
+      if (part.glyphAdvances) part.glyphAdvances += first;
+      if (part.glyphOffsets) part.glyphOffsets += first;
+      drawGlyphs(part, x + direction * advance, y, mode, colors[first]);
+      for (UINT32 g = first; g < last && run->glyphAdvances; ++g) advance += run->glyphAdvances[g];
+      first = last;
     }
     return S_OK;
   }
@@ -167,6 +179,27 @@ class CoverageRenderer final : public IDWriteTextRenderer {
   }
 
  private:
+  void drawGlyphs(const DWRITE_GLYPH_RUN& run, float x, float y, DWRITE_MEASURING_MODE mode, Argb color) {
+    const float scale = static_cast<float>(canvas_.target().scale());
+    ComPtr<IDWriteGlyphRunAnalysis> analysis;
+    if (FAILED(factory()->CreateGlyphRunAnalysis(&run, scale, nullptr, DWRITE_RENDERING_MODE_NATURAL, mode, x * scale,
+                                                 y * scale, &analysis)))
+      return;
+    RECT bounds{};
+    if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &bounds)) || IsRectEmpty(&bounds)) return;
+    const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    std::vector<BYTE> texture(static_cast<std::size_t>(width) * height * 3);
+    if (FAILED(analysis->CreateAlphaTexture(DWRITE_TEXTURE_CLEARTYPE_3x1, &bounds, texture.data(),
+                                            static_cast<UINT32>(texture.size()))))
+      return;
+    for (int row = 0; row < height; ++row) {
+      for (int col = 0; col < width; ++col) {
+        const BYTE* c = &texture[(static_cast<std::size_t>(row) * width + col) * 3];
+        blend(bounds.left + col, bounds.top + row, (c[0] + c[1] + c[2]) / 3, color);
+      }
+    }
+  }
+
   void fillLine(float x, float y, float width, float thickness, DWRITE_READING_DIRECTION direction) {
     const float scale = static_cast<float>(canvas_.target().scale());
     if (direction == DWRITE_READING_DIRECTION_RIGHT_TO_LEFT) x -= width;
