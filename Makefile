@@ -31,8 +31,12 @@ WINDOWS_TRIPLET := i686-w64-mingw32
 WINDOWS_TEST_DIR := build/windows-test
 # The suites run under 64-bit Wine: a host kernel without 32-bit emulation runs no i686 program.
 WINDOWS_TEST_TRIPLET := x86_64-w64-mingw32
+# What the Windows test build builds (all of it; the Windows demo only the program and its setup).
+WINDOWS_TEST_TARGETS ?=
+# make demo TARGET=windows: the Windows program under Wine.
+TARGET ?= linux
 
-.PHONY: all deps build dist demo test test-windows fuzz bench review windows clean
+.PHONY: all deps build dist demo test test-windows windows-test-build fuzz bench review windows clean
 
 all: build
 
@@ -56,9 +60,17 @@ dist: build
 
 # A whole install of the demo product against the stand-in services (scripts/demo.sh): in a
 # real window when a display answers, else driven on a private X server with screenshots in
-# build/demo/screenshots.
+# build/demo/screenshots. TARGET=windows: the Windows program (the x86_64 test build) under
+# Wine installs the Windows demo product (scripts/demo-windows.sh, build/demo-windows).
+ifeq ($(TARGET),windows)
+demo:
+	$(MAKE) --no-print-directory windows-test-build JOBS=$(JOBS) \
+	  WINDOWS_TEST_TARGETS="--target wayloft-online-setup wayloft_host_stage_data"
+	scripts/demo-windows.sh $(WINDOWS_TEST_DIR) $(TEST_DIR)
+else
 demo: dist
 	DEMO_NO_BUILD=1 DEMO_INSTALLER="$$(ls $(DIST_DIR)/wayloft-online-setup-*)" scripts/demo.sh $(RELEASE_DIR)
+endif
 
 # Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer; the
 # distributable's suites take the file make dist wrote. Then the Windows suites under Wine
@@ -119,7 +131,12 @@ windows: deps
 # The suites that need no window, built as Windows programs and run under Wine, one Wine prefix
 # in the build tree; those that talk to the stand-in services reach a stage the host runs (the
 # Linux test build's).
-test-windows: deps
+test-windows: windows-test-build
+	ctest --test-dir $(WINDOWS_TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
+
+# The Windows test build (x86_64) and what it takes from the Linux test build: the stage, the
+# window driver and the zipped skin.
+windows-test-build: deps
 	@scripts/install-deps.sh windows-tests
 	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WINDOWS_TEST_TRIPLET) $(WINDOWS_DEPS) tests
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
@@ -131,8 +148,7 @@ test-windows: deps
 	  -DWAYLOFT_HOST_STAGE=$(CURDIR)/$(TEST_DIR)/tools/stage/stage \
 	  -DWAYLOFT_HOST_UI_DRIVE=$(CURDIR)/$(TEST_DIR)/tools/ui-drive/wayloft-ui-drive \
 	  -DWAYLOFT_SKIN_ZIP=$(CURDIR)/$(TEST_DIR)/skin/wayloft_skin_zip.zip
-	cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS)
-	ctest --test-dir $(WINDOWS_TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
+	cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS) $(WINDOWS_TEST_TARGETS)
 
 clean:
 	rm -rf build

@@ -39,6 +39,9 @@ class TextLayout {
   void draw(Canvas& canvas) const;
   // Size of the laid-out text in pixels.
   Size size() const;
+  // Where its glyphs are drawn (empty: nothing is), in the units of the box; may reach past the
+  // box, where drawing cuts it off.
+  Rect inkBounds() const;
   // The link under p, or -1.
   int linkAt(Point p) const;
   // Characters no installed font could show.

@@ -44,4 +44,24 @@ TEST_F(SkinTest, TextCheckFindsATextTooWideForItsControl) {
   EXPECT_EQ(problems[0].control, "btn_yes");
 }
 
+// A single line whose line box alone is taller than its box is told apart from one whose
+// glyphs are cut off.
+TEST_F(SkinTest, TextCheckTellsALineBoxOverflowFromCutGlyphs) {
+  auto w = makeMessageBox(app, 2, texts(languages().front()));
+  skinkit::Control* button = w->findControl("btn_yes");
+  const skinkit::Rect full = button->pos();
+  button->setPos({full.left, full.top, full.right, full.top + 4});
+  std::vector<TextProblem> cut = textsThatDoNotFit(*w);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_TRUE(cut[0].lineHeightOnly);
+  EXPECT_FALSE(cut[0].inkInside);
+  // "needs N pixels of height": a box two pixels lower than the line box still holds the glyphs.
+  const int lineBox = std::stoi(cut[0].what.substr(cut[0].what.find(' ') + 1));
+  button->setPos({full.left, full.top, full.right, full.top + lineBox - 2});
+  std::vector<TextProblem> lineBoxOnly = textsThatDoNotFit(*w);
+  ASSERT_EQ(lineBoxOnly.size(), 1u) << lineBox;
+  EXPECT_TRUE(lineBoxOnly[0].lineHeightOnly);
+  EXPECT_TRUE(lineBoxOnly[0].inkInside);
+}
+
 }  // namespace

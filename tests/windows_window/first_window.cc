@@ -57,13 +57,16 @@ bool drawLanguage(skinkit::Application& app, const Language& language, const std
     std::printf("first frame after %lld ms, backend %s\n", static_cast<long long>(ms.count()),
                 app.backend() == skinkit::Backend::Win32 ? "win32" : "headless");
   }
-  // A single line whose font's line box overflows its row is noted, not failed: Wine's fallback
-  // for Arabic has a taller line box than the rows of the skin, yet draws every glyph inside.
+  // A single line whose font's line box is taller than its row fits when every glyph is drawn
+  // inside the row: Wine's fallback for Arabic has a 26-pixel line box against the skin's
+  // 24-pixel rows. A glyph drawn outside its box is cut off and fails, as any overflow does.
   bool fits = true;
   for (const TextProblem& problem : textsThatDoNotFit(*window)) {
-    std::fprintf(stderr, "%s: %s%s \"%s\" %s\n", language.name.c_str(), problem.lineHeightOnly ? "(line box) " : "",
-                 problem.control.c_str(), problem.text.c_str(), problem.what.c_str());
-    fits = fits && problem.lineHeightOnly;
+    const bool inkFits = problem.lineHeightOnly && problem.inkInside;
+    std::fprintf(stderr, "%s: %s%s \"%s\" %s\n", language.name.c_str(),
+                 inkFits ? "(line box only, every glyph inside) " : "", problem.control.c_str(), problem.text.c_str(),
+                 problem.what.c_str());
+    fits = fits && inkFits;
   }
   std::printf("%s: %s\n", language.name.c_str(), picture.string().c_str());
   window->close();

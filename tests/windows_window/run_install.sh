@@ -3,11 +3,14 @@
 # stage: the signed Windows demo setup downloaded, verified, run silently, the product started,
 # the funnel events received; a picture of each stage. Driven by wayloft-ui-drive, which clicks
 # the controls where the skin puts them on Wine's X window.
-#   run_install.sh <Wayloft-online-setup.exe> <ui-drive> <stage.env> <prefix> <picture folder> [retry]
+#   run_install.sh <Wayloft-online-setup.exe> <ui-drive> <stage.env> <prefix> <picture folder> [retry|by-hand]
 # retry: the setup's URL answers 404 first; the failure box is answered, "Try again" clicked
 # once the URL answers, and the install goes on to its end.
+# by-hand (make demo TARGET=windows with a screen): the window opens on $DISPLAY and the user
+# clicks; the checks follow once the installer has ended.
 set -eu
 exe=$1 drive_program=$2 stage_env=$3 prefix=$4 out=$5 case=${6:-happy}
+[ "$case" = by-hand ] && wine_display=host
 . "$(dirname "$0")/wine_x_session.sh"
 rm -f "$out"/*.png
 
@@ -57,6 +60,8 @@ wait_log() {
   return 1
 }
 show_log() { find "$logs" -name '*.log' -path '*wayloft*' -exec tail -n 30 {} + >&2; }
+# The run's log beside the pictures.
+keep_log() { find "$logs" -name '*.log' -path '*wayloft*' -exec cat {} + >"$out/installer.log" 2>/dev/null || true; }
 
 started=$(date +%s%N)
 "$wine" "$exe" >"$out/installer.out" 2>&1 &
@@ -65,38 +70,63 @@ drive wait Wayloft --timeout 90 >/dev/null || fail "the installer window did not
 echo "window after $(( ($(date +%s%N) - started) / 1000000 )) ms"
 sleep 1
 drive shot "$out/01-install.png" Wayloft
-drive click install install_setting
-sleep 0.5
-drive shot "$out/02-settings.png" Wayloft
-drive click settings install_setting
-sleep 0.5
-drive click install install_btn
-if [ "$case" = retry ]; then
-  # MSG_URL_FAILED, a box with one button; then the finish area offers "Try again".
-  wait_log " ShowMsgBox: 8" 120 || { show_log; fail "no failure box after the 404"; }
-  drive wait MSGUIDemo --timeout 20 >/dev/null || fail "the failure box did not open"
+# The window's height in a picture of it (the settings panel unfolds it).
+picture_height() { od -An -tu1 -j20 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
+
+# The happy path by mouse; the retry case by keyboard alone, as a Linux user can: Tab to
+# Settings, Space unfolds it, Escape changes nothing (the windows ignore it), Space folds it,
+# Shift+Tab back to Install now and Enter; Enter on the failure box's focused button, Space on
+# "Try again", Enter on Start.
+drive_through() {
+  if [ "$case" = retry ]; then
+    drive key Tab Tab Tab space Escape
+    sleep 0.5
+    drive shot "$out/02-settings.png" Wayloft || fail "the window went after Escape"
+    [ "$(picture_height "$out/02-settings.png")" = 560 ] || fail "Tab to Settings and Space did not unfold the settings"
+    drive key space Shift+Tab Shift+Tab Shift+Tab Return
+    # MSG_URL_FAILED, a box with one button; then the finish area offers "Try again".
+    wait_log " ShowMsgBox: 8" 120 || { show_log; fail "no failure box after the 404 (Enter on Install now)"; }
+    drive wait MSGUIDemo --timeout 20 >/dev/null || fail "the failure box did not open"
+    sleep 1
+    drive key Escape
+    drive wait MSGUIDemo --timeout 2 >/dev/null || fail "Escape closed the failure box"
+    drive shot "$out/03-failure-box.png" MSGUIDemo
+    drive key Return
+    wait_log " [Run failed] step: download, URL: " 20 || { show_log; fail "Enter on the failure box did not answer it"; }
+    sleep 1
+    drive shot "$out/04-try-again.png" Wayloft
+    stage -X DELETE "$control/faults" >/dev/null
+    stage -X POST -d "$slow" "$control/faults" >/dev/null
+    drive key space
+  else
+    drive click install install_setting
+    sleep 0.5
+    drive shot "$out/02-settings.png" Wayloft
+    drive click settings install_setting
+    sleep 0.5
+    drive click install install_btn
+  fi
+  sleep 2
+  drive shot "$out/05-running.png" Wayloft
+  wait_log " Install Totally Take " 120 || { cat "$out/installer.out" >&2; show_log; fail "the installation did not finish"; }
   sleep 1
-  drive shot "$out/03-failure-box.png" MSGUIDemo
-  drive click box:8 btn_yes
-  wait_log " [Run failed] step: download, URL: " 20 || { show_log; fail "the failed run was not logged"; }
+  drive shot "$out/06-finished.png" Wayloft
+  if [ "$case" = retry ]; then drive key Return; else drive click finished start_app; fi
   sleep 1
-  drive shot "$out/04-try-again.png" Wayloft
-  stage -X DELETE "$control/faults" >/dev/null
-  stage -X POST -d "$slow" "$control/faults" >/dev/null
-  drive click finished start_app
+  drive shot "$out/07-launching.png"
+  for _ in $(seq 120); do kill -0 "$installer" 2>/dev/null || break; sleep 0.5; done
+  if kill -0 "$installer" 2>/dev/null; then fail "the installer did not end after starting the product"; fi
+}
+
+if [ "$case" = by-hand ]; then
+  echo "The installer's window is open: click Install now, then Start when it is done."
+  while kill -0 "$installer" 2>/dev/null; do sleep 0.5; done
+else
+  drive_through
 fi
-sleep 2
-drive shot "$out/05-running.png" Wayloft
-wait_log " Install Totally Take " 120 || { cat "$out/installer.out" >&2; show_log; fail "the installation did not finish"; }
-sleep 1
-drive shot "$out/06-finished.png" Wayloft
-drive click finished start_app
-sleep 1
-drive shot "$out/07-launching.png"
-for _ in $(seq 120); do kill -0 "$installer" 2>/dev/null || break; sleep 0.5; done
-kill -0 "$installer" 2>/dev/null && fail "the installer did not end after starting the product"
 status=0
 wait "$installer" || status=$?
+keep_log
 [ $status -eq 0 ] || fail "the installer ended with $status"
 
 # The product is where the silent setup put it, and the funnel reached the collector.

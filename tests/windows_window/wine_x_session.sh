@@ -1,6 +1,7 @@
 # Sourced by the window tests: 64-bit Wine with its X11 driver on a private X server, in a prefix
 # of the test's own (the suites' prefix uses the null driver, which draws nothing). Needs
 # $prefix and $out; sets $wine, $server and DISPLAY; the exit trap stops both servers.
+# wine_display=host (make demo with a screen) keeps the caller's $DISPLAY instead.
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64)
 server=$(dirname "$wine")/wineserver64
@@ -12,14 +13,18 @@ mkdir -p "$prefix" "$out"
 prefix=$(realpath "$prefix")
 export WINEPREFIX="$prefix"
 rm -f "$out/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" </dev/null >/dev/null 2>&1 &
-xvfb=$!
-trap '"$server" -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
-tries=0
-while [ ! -s "$out/display" ]; do
-  tries=$((tries + 1))
-  [ $tries -le 100 ] || { echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$out/display")"
+if [ "${wine_display:-private}" = host ] && [ -n "${DISPLAY:-}" ]; then
+  trap '"$server" -k 2>/dev/null || true' EXIT
+else
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" </dev/null >/dev/null 2>&1 &
+  xvfb=$!
+  trap '"$server" -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
+  tries=0
+  while [ ! -s "$out/display" ]; do
+    tries=$((tries + 1))
+    [ $tries -le 100 ] || { echo "Xvfb did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  export DISPLAY=":$(cat "$out/display")"
+fi
 "$wine" wineboot.exe --init </dev/null >/dev/null 2>&1

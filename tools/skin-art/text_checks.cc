@@ -48,7 +48,11 @@ std::vector<TextProblem> textsThatDoNotFit(Window& window) {
       what = "needs " + std::to_string(need.cy) + " pixels of height, has " + std::to_string(box.height());
       lineHeightOnly = !wraps || oneLineWidth(*label, pm, box) <= box.width();
     }
-    if (!what.empty()) problems.push_back({c->name(), label->plainText(), what, lineHeightOnly});
+    if (what.empty()) return;
+    const Rect ink = layout.inkBounds();
+    const bool inkInside = !ink.empty() && ink.left >= box.left && ink.top >= box.top && ink.right <= box.right &&
+                           ink.bottom <= box.bottom;
+    problems.push_back({c->name(), label->plainText(), what, lineHeightOnly, inkInside});
   });
   return problems;
 }

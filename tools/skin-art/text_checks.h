@@ -17,6 +17,8 @@ struct TextProblem {
   std::string what;
   // Only the height of a single line overflows: its font's line box is taller than the row.
   bool lineHeightOnly = false;
+  // Every glyph is drawn inside the box (false when none is drawn).
+  bool inkInside = false;
 };
 
 // Every shown text control of the window whose text does not fit its box. The scrolling

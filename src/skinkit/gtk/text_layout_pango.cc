@@ -137,6 +137,14 @@ Point TextLayout::origin() const {
   return {x, y};
 }
 
+Rect TextLayout::inkBounds() const {
+  PangoRectangle ink{};
+  pango_layout_get_pixel_extents(native_->layout, &ink, nullptr);
+  if (ink.width <= 0 || ink.height <= 0) return {};
+  const Point at = origin();
+  return {at.x + ink.x, at.y + ink.y, at.x + ink.x + ink.width, at.y + ink.y + ink.height};
+}
+
 void TextLayout::draw(Canvas& canvas) const {
   // Each platform has one canvas, so the canvas here is Cairo's.
   cairo_t* cr = static_cast<CairoCanvas&>(canvas).context();

@@ -138,8 +138,27 @@ void GdiplusCanvas::drawPicture(const Bitmap& picture, Rect from, Rect to, bool 
   }
   // Edges repeat their own pixels instead of fading into transparency, as Cairo's pad does.
   attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-  g.DrawImage(source.get(), Gdiplus::Rect(to.left, to.top, to.width(), to.height()), part.X, part.Y, part.Width,
-              part.Height, Gdiplus::UnitPixel, &attributes);
+  // A stretched axis reaches half a source pixel further each way, its destination as far in
+  // proportion, clipped back to the area: the same pixels as drawn directly, but Wine's GDI+,
+  // which samples a pixel's centre half a source pixel back and leaves what falls before the
+  // source bare, covers the first column too (a seam beside a nine-part picture's corner).
+  Gdiplus::RectF src(static_cast<float>(part.X), static_cast<float>(part.Y), static_cast<float>(part.Width),
+                     static_cast<float>(part.Height));
+  Gdiplus::RectF dst(static_cast<float>(to.left), static_cast<float>(to.top), static_cast<float>(to.width()),
+                     static_cast<float>(to.height()));
+  const bool stretchedX = to.width() * s != part.Width, stretchedY = to.height() * s != part.Height;
+  if (stretchedX) {
+    const float perPixel = dst.Width / src.Width;
+    src.X -= 0.5f, src.Width += 1, dst.X -= perPixel / 2, dst.Width += perPixel;
+  }
+  if (stretchedY) {
+    const float perPixel = dst.Height / src.Height;
+    src.Y -= 0.5f, src.Height += 1, dst.Y -= perPixel / 2, dst.Height += perPixel;
+  }
+  const Gdiplus::GraphicsState state = g.Save();
+  if (stretchedX || stretchedY) g.IntersectClip(Gdiplus::Rect(to.left, to.top, to.width(), to.height()));
+  g.DrawImage(source.get(), dst, src.X, src.Y, src.Width, src.Height, Gdiplus::UnitPixel, &attributes);
+  g.Restore(state);
 }
 
 void GdiplusCanvas::drawText(const TextLayout& layout) {

@@ -99,10 +99,12 @@ struct TextLayout::Native {
 
 namespace {
 
-// Blends coverage of `color` into the canvas's pixels inside its clip.
+// Blends coverage of `color` into the canvas's pixels inside its clip; without a canvas it
+// only gathers the bounds of what it would draw (the ink), in pixels.
 class CoverageRenderer final : public IDWriteTextRenderer {
  public:
-  CoverageRenderer(GdiplusCanvas& canvas, const TextLayout::Native& text) : canvas_(canvas), text_(text) {}
+  CoverageRenderer(GdiplusCanvas* canvas, const TextLayout::Native& text) : canvas_(canvas), text_(text) {}
+  const RECT& ink() const { return ink_; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
     if (id == __uuidof(IUnknown) || id == __uuidof(IDWritePixelSnapping) || id == __uuidof(IDWriteTextRenderer)) {
@@ -123,32 +125,44 @@ class CoverageRenderer final : public IDWriteTextRenderer {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void*, FLOAT* ppd) override {
-    *ppd = static_cast<FLOAT>(canvas_.target().scale());
+    *ppd = scale();
     return S_OK;
   }
 
+  // A run is one font's glyphs, whatever their colours: each stretch of one colour (a link
+  // inside a sentence) is drawn on its own.
   HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode,
                                          const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION* description,
                                          IUnknown*) override {
-    const float scale = static_cast<float>(canvas_.target().scale());
-    ComPtr<IDWriteGlyphRunAnalysis> analysis;
-    if (FAILED(factory()->CreateGlyphRunAnalysis(run, scale, nullptr, DWRITE_RENDERING_MODE_NATURAL, mode, x * scale,
-                                                 y * scale, &analysis)))
-      return S_OK;
-    RECT bounds{};
-    if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &bounds)) || IsRectEmpty(&bounds))
-      return S_OK;
-    const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
-    std::vector<BYTE> texture(static_cast<std::size_t>(width) * height * 3);
-    if (FAILED(analysis->CreateAlphaTexture(DWRITE_TEXTURE_CLEARTYPE_3x1, &bounds, texture.data(),
-                                            static_cast<UINT32>(texture.size()))))
-      return S_OK;
-    const Argb color = text_.colorAt(description ? description->textPosition : 0);
-    for (int row = 0; row < height; ++row) {
-      for (int col = 0; col < width; ++col) {
-        const BYTE* c = &texture[(static_cast<std::size_t>(row) * width + col) * 3];
-        blend(bounds.left + col, bounds.top + row, (c[0] + c[1] + c[2]) / 3, color);
+    const UINT32 count = run->glyphCount;
+    std::vector<Argb> colors(count, text_.colorAt(description ? description->textPosition : 0));
+    if (description && description->clusterMap) {
+      for (UINT32 i = 0; i < description->stringLength; ++i) {
+        const Argb color = text_.colorAt(description->textPosition + i);
+        UINT32 end = count;
+        for (UINT32 j = i + 1; j < description->stringLength; ++j) {
+          if (description->clusterMap[j] != description->clusterMap[i]) {
+            end = description->clusterMap[j];
+            break;
+          }
+        }
+        for (UINT32 g = description->clusterMap[i]; g < end && g < count; ++g) colors[g] = color;
       }
+    }
+    // Glyphs are in logical order; an odd level runs from the origin to the left.
+    const float direction = (run->bidiLevel & 1) ? -1.0f : 1.0f;
+    float advance = 0;
+    for (UINT32 first = 0; first < count;) {
+      UINT32 last = first + 1;
+      while (last < count && colors[last] == colors[first]) ++last;
+      DWRITE_GLYPH_RUN part = *run;
+      part.glyphCount = last - first;
+      part.glyphIndices += first;
+      if (part.glyphAdvances) part.glyphAdvances += first;
+      if (part.glyphOffsets) part.glyphOffsets += first;
+      drawGlyphs(part, x + direction * advance, y, mode, colors[first]);
+      for (UINT32 g = first; g < last && run->glyphAdvances; ++g) advance += run->glyphAdvances[g];
+      first = last;
     }
     return S_OK;
   }
@@ -167,12 +181,42 @@ class CoverageRenderer final : public IDWriteTextRenderer {
   }
 
  private:
+  void drawGlyphs(const DWRITE_GLYPH_RUN& run, float x, float y, DWRITE_MEASURING_MODE mode, Argb color) {
+    const float scale = this->scale();
+    ComPtr<IDWriteGlyphRunAnalysis> analysis;
+    if (FAILED(factory()->CreateGlyphRunAnalysis(&run, scale, nullptr, DWRITE_RENDERING_MODE_NATURAL, mode, x * scale,
+                                                 y * scale, &analysis)))
+      return;
+    RECT bounds{};
+    if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &bounds)) || IsRectEmpty(&bounds)) return;
+    if (!canvas_) {
+      UnionRect(&ink_, &ink_, &bounds);
+      return;
+    }
+    const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    std::vector<BYTE> texture(static_cast<std::size_t>(width) * height * 3);
+    if (FAILED(analysis->CreateAlphaTexture(DWRITE_TEXTURE_CLEARTYPE_3x1, &bounds, texture.data(),
+                                            static_cast<UINT32>(texture.size()))))
+      return;
+    for (int row = 0; row < height; ++row) {
+      for (int col = 0; col < width; ++col) {
+        const BYTE* c = &texture[(static_cast<std::size_t>(row) * width + col) * 3];
+        blend(bounds.left + col, bounds.top + row, (c[0] + c[1] + c[2]) / 3, color);
+      }
+    }
+  }
+
   void fillLine(float x, float y, float width, float thickness, DWRITE_READING_DIRECTION direction) {
-    const float scale = static_cast<float>(canvas_.target().scale());
+    const float scale = this->scale();
     if (direction == DWRITE_READING_DIRECTION_RIGHT_TO_LEFT) x -= width;
     const int left = static_cast<int>(std::floor(x * scale)), right = static_cast<int>(std::ceil((x + width) * scale));
     const int top = static_cast<int>(std::floor(y * scale));
     const int bottom = std::max(top + 1, static_cast<int>(std::ceil((y + thickness) * scale)));
+    if (!canvas_) {
+      const RECT line{left, top, right, bottom};
+      UnionRect(&ink_, &ink_, &line);
+      return;
+    }
     for (int py = top; py < bottom; ++py)
       for (int px = left; px < right; ++px) blend(px, py, 255, lineColor_);
   }
@@ -180,9 +224,9 @@ class CoverageRenderer final : public IDWriteTextRenderer {
   void blend(int x, int y, int coverage, Argb color) {
     if (coverage <= 0) return;
     lineColor_ = color;
-    NativeBitmap* target = canvas_.target().native();
+    NativeBitmap* target = canvas_->target().native();
     const int scale = target->scale;
-    const Rect clip = canvas_.clipArea();
+    const Rect clip = canvas_->clipArea();
     if (x < clip.left * scale || y < clip.top * scale || x >= clip.right * scale || y >= clip.bottom * scale) return;
     if (x < 0 || y < 0 || x >= target->pixelWidth || y >= target->pixelHeight) return;
     const std::uint32_t a = (color >> 24) * static_cast<std::uint32_t>(coverage) / 255;
@@ -194,9 +238,12 @@ class CoverageRenderer final : public IDWriteTextRenderer {
     dst = mix(24, 255) | mix(16, (color >> 16) & 0xFF) | mix(8, (color >> 8) & 0xFF) | mix(0, color & 0xFF);
   }
 
-  GdiplusCanvas& canvas_;
+  float scale() const { return canvas_ ? static_cast<float>(canvas_->target().scale()) : 1.0f; }
+
+  GdiplusCanvas* canvas_;
   const TextLayout::Native& text_;
   Argb lineColor_ = 0xFF000000;
+  RECT ink_{};
 };
 
 }  // namespace
@@ -295,10 +342,20 @@ void TextLayout::draw(Canvas& canvas) const {
   auto& gdiplus = static_cast<GdiplusCanvas&>(canvas);
   gdiplus.save();
   if (!box_.empty()) gdiplus.clip(box_);
-  CoverageRenderer renderer(gdiplus, *native_);
+  CoverageRenderer renderer(&gdiplus, *native_);
   const Point at = origin();
   native_->layout->Draw(nullptr, &renderer, static_cast<FLOAT>(at.x), static_cast<FLOAT>(at.y));
   gdiplus.restore();
+}
+
+// What the drawing would cover, found by the same renderer without a canvas.
+Rect TextLayout::inkBounds() const {
+  if (!native_->layout) return {};
+  CoverageRenderer measure(nullptr, *native_);
+  const Point at = origin();
+  native_->layout->Draw(nullptr, &measure, static_cast<FLOAT>(at.x), static_cast<FLOAT>(at.y));
+  const RECT& ink = measure.ink();
+  return {ink.left, ink.top, ink.right, ink.bottom};
 }
 
 // DirectWrite falls back to another font for each character it can show; what none shows is

@@ -230,9 +230,12 @@ LRESULT CALLBACK Win32Backend::entryProc(HWND hwnd, UINT message, WPARAM wParam,
   auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
   WNDPROC original = self->entryDefault_;
-  if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_TAB || wParam == VK_ESCAPE)) {
+  // As the GTK entry: Enter ends the typing and leaves the box focused, Tab ends it and moves
+  // on, Escape stays with the box. Enter passed on would open the box again at once.
+  if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_TAB)) {
+    const Key key = keyOf(wParam);
     self->commitEntry();
-    if (wParam != VK_ESCAPE) self->events_.onKey(keyOf(wParam));
+    if (key != Key::Return) self->events_.onKey(key);
     return 0;
   }
   if (message == WM_KILLFOCUS) {
