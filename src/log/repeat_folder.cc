@@ -45,6 +45,7 @@ std::string repeatLine(const RepeatCount& repeat) {
 }
 
 void RepeatFolder::write(const std::string& text) {
+  std::lock_guard lock(writeOrder_);
   if (counter_.admit(text)) LOG(INFO) << text;
 }
 

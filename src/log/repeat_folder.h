@@ -56,6 +56,8 @@ class RepeatFolder {
 
  private:
   RepeatCounter counter_;
+  // First lines reach the log in the order they were counted, as their counts follow.
+  std::mutex writeOrder_;
 };
 
 }  // namespace logging
