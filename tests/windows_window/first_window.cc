@@ -1,9 +1,11 @@
 // The installer's first window drawn by skinkit's Win32 backend from the zipped skin, in the
 // languages whose scripts differ most (Latin, CJK, Arabic mirrored as the installer mirrors it):
 // saves each frame and lists every text its box cannot hold, measured with the backend's own
-// text layout. Prints the time from start to the first frame.
+// text layout. Prints the time from start to the first frame. Then opens the native entry over
+// the settings panel's folder box: a band one line tall in the system's message font, centred
+// on the box as the box centres its own text.
 //   first_window.exe <skin.zip> <picture folder>
-// Exit 0 when every window was drawn and every text fits.
+// Exit 0 when every window was drawn, every text fits and the entry sits as it should.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "review_scenes.h"
 #include "skinkit/application.h"
+#include "skinkit/win32/win32_backend.h"
 #include "tables/language_table.h"
 #include "text_checks.h"
 
@@ -73,6 +76,62 @@ bool drawLanguage(skinkit::Application& app, const Language& language, const std
   return fits && app.backend() == skinkit::Backend::Win32;
 }
 
+HWND visibleEditOfThisThread() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM result) -> BOOL {
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, 16);
+        if (lstrcmpiW(className, L"Edit") != 0 || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(result) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool checkFolderEntry(skinkit::Application& app, const Language& language) {
+  const auto skin = app.resource(skinkit::ResourceType::ZipResource, kSkinResource, "skin\\");
+  const std::optional<LanguageTexts> texts = skin ? LanguageTexts::load(*skin, language.file()) : std::nullopt;
+  if (!texts) return false;
+  std::unique_ptr<SkinWindow> window = makeMainWindow(app, MainScene::Settings, language, *texts);
+  window->centerWindow();
+  window->show(true);
+  skinkit::Control* box = window->findControl("install_file_path_edit");
+  auto* backend = static_cast<skinkit::Win32Backend*>(window->backend());
+  if (!box || !backend) {
+    std::fprintf(stderr, "entry: no folder box in the settings panel\n");
+    return false;
+  }
+  backend->beginTextEntry(box->pos(), "C:\\Program Files (x86)\\Corvane\\Wayloft", false, 0, [](std::string) {});
+  HWND entry = visibleEditOfThisThread();
+  bool ok = entry != nullptr;
+  if (entry) {
+    RECT placed{};
+    GetWindowRect(entry, &placed);
+    const skinkit::Rect frame = backend->frame();
+    const skinkit::Rect area = box->pos();
+    const int offCentre = (placed.top + placed.bottom) - (2 * frame.top + area.top + area.bottom);
+    const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(entry, WM_GETFONT, 0, 0));
+    std::printf("entry: %ld px tall in a %d px box, %d half-pixels off its centre\n", placed.bottom - placed.top,
+                area.height(), offCentre);
+    if (placed.bottom - placed.top >= area.height() || offCentre < -2 || offCentre > 2) {
+      std::fprintf(stderr, "entry: its text is not centred on the box\n");
+      ok = false;
+    }
+    if (!font || font == GetStockObject(DEFAULT_GUI_FONT)) {
+      std::fprintf(stderr, "entry: drawn in the stock 8-point font\n");
+      ok = false;
+    }
+  } else {
+    std::fprintf(stderr, "entry: no native entry over the folder box\n");
+  }
+  backend->endTextEntry();
+  window->close();
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +160,7 @@ int main(int argc, char** argv) {
     }
     ok = drawLanguage(app, *language, folder, firstFrameTaken, started) && ok;
   }
+  ok = checkFolderEntry(app, *findLanguage("english")) && ok;
   std::fflush(stdout);
   return ok ? 0 : 1;
 }

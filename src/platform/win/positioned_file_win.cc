@@ -14,9 +14,19 @@ namespace {
 
 HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
 
+// A link planted in the file's place is opened as itself and refused, never followed: the
+// installer runs with administrator rights, and the folder is the user's.
 HANDLE openFile(const std::string& path, DWORD access, DWORD disposition) {
-  return CreateFileW(win::wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(win::wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  BY_HANDLE_FILE_INFORMATION facts{};
+  if (!GetFileInformationByHandle(file, &facts) ||
+      (facts.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
 }
 
 bool writeAll(HANDLE file, const char* data, std::size_t size) {
@@ -77,7 +87,9 @@ bool fileSize(const std::string& path, std::int64_t& size) {
 
 bool replaceFileAtomically(const std::string& path, const std::string& contents) {
   const std::string temporary = path + ".tmp";
-  win::UniqueHandle file(openFile(temporary, GENERIC_WRITE, CREATE_ALWAYS));
+  // A fresh file of our own: whatever was left (or planted) under the temporary name goes first.
+  DeleteFileW(win::wide(temporary).c_str());
+  win::UniqueHandle file(openFile(temporary, GENERIC_WRITE, CREATE_NEW));
   if (!file) return false;
   const bool written = writeAll(file.get(), contents.data(), contents.size()) && FlushFileBuffers(file.get());
   file.reset();

@@ -30,6 +30,11 @@ bool askRunningInstanceToPresent(const std::string& className, std::chrono::mill
   if (className.empty()) return false;
   HWND window = FindWindowW(win::wide(className).c_str(), nullptr);
   if (!window) return false;
+  // This start is the foreground process the user just began; Windows lets the running
+  // instance take the foreground only when it is handed that right, as the Linux side hands
+  // its activation token.
+  DWORD owner = 0;
+  if (GetWindowThreadProcessId(window, &owner) && owner != 0) AllowSetForegroundWindow(owner);
   DWORD_PTR answer = 0;
   const LRESULT sent = SendMessageTimeoutW(window, presentMessage(), 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
                                            static_cast<UINT>(timeout.count()), &answer);

@@ -4,6 +4,8 @@
 #include <windowsx.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+
 #include "skinkit/win32/native_bitmap.h"
 #include "skinkit/win32/wide_text.h"
 
@@ -49,6 +51,25 @@ HBITMAP dibOf(const Bitmap& bitmap, HDC dc) {
   return dib;
 }
 
+// The entry's font: the system's message font, as the Linux side's entry takes the desktop's
+// (the stock GUI font is an 8-point bitmap face). Null when the system names none.
+HFONT messageFont() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return nullptr;
+  return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+int lineHeightOf(HWND window, HFONT font) {
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return metrics.tmHeight;
+}
+
 Key keyOf(WPARAM key) {
   switch (key) {
     case VK_ESCAPE: return Key::Escape;
@@ -86,6 +107,7 @@ void Win32Backend::destroy() {
     hwnd_ = nullptr;
   }
   if (icon_) DestroyIcon(std::exchange(icon_, nullptr));
+  if (entryFont_) DeleteObject(std::exchange(entryFont_, nullptr));
 }
 
 void Win32Backend::setTitle(const std::string& title) {
@@ -217,7 +239,14 @@ void Win32Backend::beginTextEntry(Rect area, const std::string& text, bool passw
                            WS_POPUP | WS_VISIBLE | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0), f.left + area.left,
                            f.top + area.top, area.width(), area.height(), hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!entry_) return;
-  SendMessageW(entry_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+  if (!entryFont_) entryFont_ = messageFont();
+  HFONT font = entryFont_ ? entryFont_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  SendMessageW(entry_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  // A one-line edit draws its text at its top: the entry is a band a line tall (with room to
+  // cover the box's own text), centred on the box as the box centres that text.
+  const int band = std::min(area.height(), lineHeightOf(entry_, font) + 6);
+  SetWindowPos(entry_, nullptr, f.left + area.left, f.top + area.top + (area.height() - band) / 2, area.width(), band,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   if (maxChars > 0) SendMessageW(entry_, EM_SETLIMITTEXT, static_cast<WPARAM>(maxChars), 0);
   SetWindowLongPtrW(entry_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   entryDefault_ = reinterpret_cast<WNDPROC>(

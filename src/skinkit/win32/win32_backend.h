@@ -58,6 +58,7 @@ class Win32Backend final : public WindowBackend {
   HWND entry_ = nullptr;
   WNDPROC entryDefault_ = nullptr;
   HICON icon_ = nullptr;
+  HFONT entryFont_ = nullptr;  // the entry's, made on first use
   bool layered_ = false;
   bool tracking_ = false;
   Size round_;

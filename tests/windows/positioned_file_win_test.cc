@@ -1,0 +1,46 @@
+// The download's output file and the task-info file's replacement under Wine, opened as
+// themselves (a link in their place is refused; Wine 8 plants no Windows links, so that case
+// runs on Windows only through the same open): an existing file is written in place, and a
+// file left under the temporary name is replaced rather than reused.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/positioned_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+TEST(WinPositionedFile, AnExistingFileIsKeptAndWrittenInPlace) {
+  testing_support::TempDir dir;
+  writeFile(dir / "setup.exe", "abcdef");
+  platform::PositionedFile file;
+  ASSERT_TRUE(file.openForUpdate((dir / "setup.exe").string()));
+  EXPECT_EQ(file.writeAt(2, "XY", 2), 2u);
+  EXPECT_EQ(file.writeAt(8, "Z", 1), 1u);
+  file.close();
+  EXPECT_EQ(readFile(dir / "setup.exe"), std::string("abXYef\0\0Z", 9));
+}
+
+TEST(WinPositionedFile, AFolderInTheDownloadsPlaceIsRefused) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directory(dir / "setup.exe");
+  platform::PositionedFile file;
+  EXPECT_FALSE(file.openForUpdate((dir / "setup.exe").string()));
+}
+
+TEST(WinPositionedFile, AReplacementStartsAFreshTemporaryFile) {
+  testing_support::TempDir dir;
+  writeFile(dir / "setup.exe.xml", "old");
+  writeFile(dir / "setup.exe.xml.tmp", "a longer leftover of an earlier run");
+  EXPECT_TRUE(platform::replaceFileAtomically((dir / "setup.exe.xml").string(), "new"));
+  EXPECT_EQ(readFile(dir / "setup.exe.xml"), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir / "setup.exe.xml.tmp"));
+}
+
+}  // namespace
