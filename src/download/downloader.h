@@ -8,11 +8,11 @@
 // progress, resume and retry, as the task-info file stores them. A worker does not ask
 // for one segment per request: it gets a run of consecutive waiting segments and fetches
 // them with one ranged request, from the first one's DownloadedPos to the last one's
-// EndPos, so a connection streams without a round trip per MiB. The write callback writes
-// at the current segment's DownloadedPos (that segment is the request's alone: no lock)
-// and steps to the next segment, under the write mutex, when one is complete; so every
-// segment's DownloadedPos, the progress and the task-info file mean what they meant with
-// one request per segment.
+// EndPos, so a connection streams without a round trip per MiB. The write callback holds
+// the current segment's bytes back and writes them at its DownloadedPos in batches of
+// 256 KiB or the segment's end, one writer at a time, and steps to the next segment under
+// the write mutex when one is complete; so every segment's DownloadedPos, the progress and
+// the task-info file mean what they meant with one request per segment.
 // - Warm-up: while the length is probed, nine workers open their connections with a HEAD of
 //   their own (not through a proxy), so every first run starts on an open connection, the
 //   probe's included. These HEADs count nowhere, like the probe's.

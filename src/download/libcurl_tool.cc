@@ -15,6 +15,9 @@ namespace {
 
 // Fewer, larger reads from a plain socket (over TLS libcurl hands the body on per record).
 constexpr long kReceiveBufferSize = 256 * 1024;
+// A worker's bytes reach the file in writes of this size, at a segment's end, or once the
+// first of them waited the target's longest hold.
+constexpr std::size_t kWriteBatchBytes = 256 * 1024;
 constexpr long kMaxRedirects = 5;
 // Idle connections a shared cache keeps: libcurl's default of 5 would close most of the
 // ten workers' connections as soon as they are returned.
@@ -123,6 +126,8 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   CURLcode result = applyTlsVerification(handle_, std::nullopt);
   net::applyRequestPolicy(handle_, url);
   if (result == CURLE_OK) result = curl_easy_perform(handle_);
+  // Whatever ended the request, the bytes it brought are the file's.
+  if (!writeHeldBytes(*target) && result == CURLE_OK) result = CURLE_WRITE_ERROR;
   // The other operations of this handle neither watch a target nor the silence.
   curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 1L);
   curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, nullptr);
@@ -145,13 +150,14 @@ std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t
   auto* target = static_cast<TransferTarget*>(opaque);
   const std::size_t received = size * count;
   std::size_t consumed = 0;
-  bool writeFailed = false;
   bool runEnded = false;
-  // The segment being written is this request's alone (a split takes only segments after
-  // it), so its bytes go to the file without the pool's lock: ten workers queued on it for
-  // every 16 KiB record. The lock is taken to step to the next segment, which the
-  // controller may have cut off. DownloadedPos moves only after the bytes are in the file.
-  while (consumed < received && !writeFailed) {
+  // libcurl hands the body on in pieces of 16 KiB at most. Written one by one, ten workers
+  // queue for the file (the file system takes its lock for every write, and a waiting
+  // writer spins); so a segment's bytes are held back and written in batches, one writer at
+  // a time. The segment being filled is this request's alone (a split takes only segments
+  // after it); stepping to the next one takes the pool's lock, as the controller may have
+  // cut it off. A batch never spans two segments.
+  while (consumed < received) {
     DownloadTask& task = *target->task;
     const std::int64_t lastByte = lastWritableOffset(task);
     if (const std::int64_t skip = bytesToPassBy(*target, task, lastByte); skip > 0) {
@@ -170,26 +176,55 @@ std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t
       continue;
     }
     const std::size_t wanted = std::min<std::size_t>(received - consumed, static_cast<std::size_t>(room));
-    const std::size_t written = target->file->writeAt(target->position, data + consumed, wanted);
-    writeFailed = written != wanted;
-    consumed += written;
-    target->position += static_cast<std::int64_t>(written);
-    // DownloadedPos says how far the segment is written; EndPos only once its last byte
-    // is. A non-last segment that stops just before its last byte stays one short, so the
-    // next request fetches that byte instead of the segment passing as complete.
-    if (target->position > lastByte) task.DownloadedPos = task.EndPos;
-    else if (target->position == task.EndPos) task.DownloadedPos = task.EndPos - 1;
-    else task.DownloadedPos = target->position;
+    const auto now = std::chrono::steady_clock::now();
+    if (target->held.empty()) target->heldSince = now;
+    target->held.insert(target->held.end(), data + consumed, data + consumed + wanted);
+    consumed += wanted;
+    target->position += static_cast<std::int64_t>(wanted);
+    const bool due = target->held.size() >= kWriteBatchBytes || target->position > lastByte ||
+                     now - target->heldSince >= target->longestHold;
+    if (due && !writeHeldBytes(*target)) return 0;
   }
-  // A failing disk fails every write after the first: one line, the rest only counted.
-  const bool repeated = writeFailed && target->writeErrors != nullptr && target->writeErrors->fetch_add(1) > 0;
-  if (consumed != received && !repeated && !runEnded) {
-    const DownloadTask& task = *target->task;
-    LOG(INFO) << " Thread: " << task.TaskId << " Write Error. Task id：" << task.TaskId
-              << " Download to:" << task.DownloadedPos.load() << " Receive:" << received << " Write:" << consumed
-              << " Task EndPos:" << task.EndPos;
-  }
+  // Bytes past the run's end: the transfer ends here (the disk did not fail).
+  if (consumed != received && !runEnded) logWriteError(*target, received, consumed, false);
   return consumed;
+}
+
+bool CLibcurlTool::writeHeldBytes(TransferTarget& target) {
+  if (target.held.empty()) return true;
+  DownloadTask& task = *target.task;
+  const std::int64_t from = target.position - static_cast<std::int64_t>(target.held.size());
+  std::size_t written = 0;
+  {
+    std::lock_guard lock(*target.writeMutex);
+    written = target.file->writeAt(from, target.held.data(), target.held.size());
+  }
+  const bool whole = written == target.held.size();
+  const std::size_t tried = target.held.size();
+  target.held.clear();
+  // DownloadedPos says how far the segment is written; EndPos only once its last byte
+  // is. A non-last segment that stops just before its last byte stays one short, so the
+  // next request fetches that byte instead of the segment passing as complete.
+  const std::int64_t end = from + static_cast<std::int64_t>(written);
+  if (end > lastWritableOffset(task)) task.DownloadedPos = task.EndPos;
+  else if (end == task.EndPos) task.DownloadedPos = task.EndPos - 1;
+  else if (end > task.DownloadedPos) task.DownloadedPos = end;
+  if (!whole) {
+    // What was not written is asked for again from where the segment stands.
+    target.position = end;
+    logWriteError(target, tried, written, true);
+  }
+  return whole;
+}
+
+void CLibcurlTool::logWriteError(const TransferTarget& target, std::size_t tried, std::size_t written,
+                                 bool diskFailed) {
+  // A failing disk fails every write after the first: one line, the rest only counted.
+  if (diskFailed && target.writeErrors != nullptr && target.writeErrors->fetch_add(1) > 0) return;
+  const DownloadTask& task = *target.task;
+  LOG(INFO) << " Thread: " << task.TaskId << " Write Error. Task id：" << task.TaskId
+            << " Download to:" << task.DownloadedPos.load() << " Receive:" << tried << " Write:" << written
+            << " Task EndPos:" << task.EndPos;
 }
 
 bool CLibcurlTool::advanceRun(TransferTarget& target) {

@@ -50,10 +50,13 @@ class CLibcurlTool {
   // raised, or nothing arrived for the request time limit.
   CURLcode httpDownloadContent(const std::string& url, std::int64_t from, std::int64_t to,
                                std::int64_t contentLength, TransferTarget* target);
-  // libcurl's body and header callbacks of httpDownloadContent. The body callback writes
-  // the current segment without a lock, steps to the next one under the target's write
-  // mutex, and stops at the run's last segment.
+  // libcurl's body and header callbacks of httpDownloadContent. The body callback holds a
+  // segment's bytes back and writes them in batches (writeHeldBytes), steps to the next
+  // segment under the target's write mutex, and stops at the run's last segment.
   static std::size_t downloadFunc(char* data, std::size_t size, std::size_t count, void* target);
+  // Writes the bytes the target holds back and moves its segment's DownloadedPos past them;
+  // false (logged) when the file took fewer. httpDownloadContent calls it as a request ends.
+  static bool writeHeldBytes(TransferTarget& target);
   // Refuses (0) an answer whose range starts elsewhere or whose total differs, and a whole
   // file sent for a range that starts later.
   static std::size_t HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedRange);
@@ -94,6 +97,8 @@ class CLibcurlTool {
   CURLcode prepareTextFetch(const std::string& url, std::string* sink);
   // Moves the target to the next segment of its run, when it continues the stream.
   static bool advanceRun(TransferTarget& target);
+  static void logWriteError(const TransferTarget& target, std::size_t tried, std::size_t written,
+                            bool diskFailed);
   // libcurl's progress callback of httpDownloadContent: non-zero ends the request.
   static int transferProgress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   // Runs the handle's request until it ends or abort is raised (then

@@ -1,12 +1,14 @@
 // Where one ranged transfer writes: the segment it advances (and, for a run, the segments
-// after it), the download's shared output file and the write mutex under which a writer
-// steps from one segment to the next. A download worker makes one for each transfer; only the thread running that
-// transfer uses it.
+// after it), the download's shared output file and the pool's write mutex, under which a
+// writer writes a batch or steps from one segment to the next. A download worker makes one
+// for each transfer; only the thread running that transfer uses it.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "download/download_task.h"
 #include "download/task_run.h"
@@ -18,6 +20,12 @@ struct TransferTarget {
   std::mutex* writeMutex = nullptr;
   // File offset of the next byte the response delivers; set when the transfer starts.
   std::int64_t position = 0;
+  // Bytes of the current segment received and not yet written: the ones just before
+  // `position`; the first of them came at `heldSince`.
+  std::vector<char> held{};
+  std::chrono::steady_clock::time_point heldSince{};
+  // How long received bytes may wait: a slow connection's progress still moves as it did.
+  std::chrono::steady_clock::duration longestHold = std::chrono::milliseconds(20);
   // Failed writes of the whole download, so that the log names the first and counts the rest.
   std::atomic<std::int64_t>* writeErrors = nullptr;
   // The run the request fetches; without one, the transfer ends with `task`.

@@ -31,6 +31,8 @@ class WriteCallback : public ::testing::Test {
     std::string copy = bytes;
     return CLibcurlTool::downloadFunc(copy.data(), 1, copy.size(), &target_);
   }
+  // What the transfer does as it ends.
+  bool endTransfer() { return CLibcurlTool::writeHeldBytes(target_); }
 
   std::string fileBytes() { return testing_support::readFile(dir_ / "out.bin"); }
 
@@ -50,6 +52,26 @@ TEST_F(WriteCallback, ChunksOfASegmentEndWithTheSegmentComplete) {
   EXPECT_EQ(deliver(second), second.size());
   EXPECT_EQ(task_.DownloadedPos, task_.EndPos);
   EXPECT_EQ(fileBytes(), first + second);
+}
+
+// libcurl hands the body on in pieces of 16 KiB at most: they reach the file in batches,
+// and DownloadedPos never counts a byte the file does not hold yet.
+TEST_F(WriteCallback, SmallPiecesAreWrittenInBatchesAndAtTheTransfersEnd) {
+  segment(0, kMiB - 1, 0, 3 * kMiB);
+  target_.longestHold = std::chrono::hours(1);  // a slow test machine waits as long as it takes
+  const std::string piece(16384, 'p');
+  for (int k = 0; k < 15; ++k) EXPECT_EQ(deliver(piece), piece.size());
+  EXPECT_EQ(task_.DownloadedPos, 0);
+  EXPECT_TRUE(fileBytes().empty());
+  EXPECT_EQ(deliver(piece), piece.size());  // the sixteenth fills a batch of 256 KiB
+  EXPECT_EQ(task_.DownloadedPos, 16 * 16384);
+  EXPECT_EQ(deliver("tail"), 4u);
+  EXPECT_EQ(task_.DownloadedPos, 16 * 16384);
+  EXPECT_TRUE(endTransfer());
+  EXPECT_EQ(task_.DownloadedPos, 16 * 16384 + 4);
+  std::string expected;
+  for (int k = 0; k < 16; ++k) expected += piece;
+  EXPECT_EQ(fileBytes(), expected + "tail");
 }
 
 TEST_F(WriteCallback, TwoBytesCompleteASegmentOneShortOfItsEnd) {
@@ -103,7 +125,8 @@ TEST_F(WriteCallback, AFullDiskEndsTheTransferWithoutMovingTheSegment) {
   LogCapture log;
   ASSERT_TRUE(file_.openForUpdate("/dev/full"));
   segment(0, kMiB - 1, 0, 3 * kMiB);
-  EXPECT_EQ(deliver("data"), 0u);
+  EXPECT_EQ(deliver("data"), 4u);  // held back, as small pieces are
+  EXPECT_FALSE(endTransfer());
   EXPECT_EQ(task_.DownloadedPos, 0);
   EXPECT_EQ(log.messages().back(),
             " Thread: 1 Write Error. Task id：1 Download to:0 Receive:4 Write:0 Task EndPos:1048575");
@@ -114,6 +137,7 @@ TEST_F(WriteCallback, WritesPastTwoGibibytes) {
   const std::int64_t start = length - 2 * kMiB;
   segment(start, length, start, length);
   EXPECT_EQ(deliver("far"), 3u);
+  EXPECT_TRUE(endTransfer());
   EXPECT_EQ(task_.DownloadedPos, start + 3);
   std::int64_t size = 0;
   ASSERT_TRUE(platform::fileSize((dir_ / "out.bin").string(), size));
