@@ -128,13 +128,16 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   if (result == CURLE_OK) result = curl_easy_perform(handle_);
   // Whatever ended the request, the bytes it brought are the file's.
   if (!writeHeldBytes(*target) && result == CURLE_OK) result = CURLE_WRITE_ERROR;
+  // A batch the progress callback failed to write ended the request as a failed write.
+  if (target->writeFailed && result == CURLE_ABORTED_BY_CALLBACK) result = CURLE_WRITE_ERROR;
   // The other operations of this handle neither watch a target nor the silence.
   curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 1L);
   curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, nullptr);
   curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, 0L);
   // A request ended on purpose (the download stops, its run was split) failed at nothing.
   bool endedOnPurpose = result == CURLE_ABORTED_BY_CALLBACK;
-  if (result == CURLE_WRITE_ERROR && target->run != nullptr && target->writeMutex != nullptr) {
+  if (result == CURLE_WRITE_ERROR && !target->writeFailed && target->run != nullptr &&
+      target->writeMutex != nullptr) {
     std::lock_guard lock(*target->writeMutex);  // the controller cuts runs under it
     endedOnPurpose = target->run->cutShort;
   }
@@ -212,6 +215,7 @@ bool CLibcurlTool::writeHeldBytes(TransferTarget& target) {
   if (!whole) {
     // What was not written is asked for again from where the segment stands.
     target.position = end;
+    target.writeFailed = true;
     logWriteError(target, tried, written, true);
   }
   return whole;
@@ -292,7 +296,15 @@ CURLcode CLibcurlTool::performUntilAborted(const std::atomic<bool>* abort) {
 }
 
 int CLibcurlTool::transferProgress(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* target = static_cast<const TransferTarget*>(opaque);
+  auto* target = static_cast<TransferTarget*>(opaque);
+  // libcurl calls in here at least once a second, also while the server sends nothing: the
+  // bytes held back when it fell silent reach the file (and the progress) then, not only
+  // when the next byte comes or the request ends. A failed write ends the request, as the
+  // stream's position no longer matches the segment's.
+  if (!target->held.empty() && std::chrono::steady_clock::now() - target->heldSince >= target->longestHold &&
+      !writeHeldBytes(*target)) {
+    return 1;
+  }
   return target->abort != nullptr && target->abort->load() ? 1 : 0;
 }
 

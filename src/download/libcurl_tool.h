@@ -99,7 +99,8 @@ class CLibcurlTool {
   static bool advanceRun(TransferTarget& target);
   static void logWriteError(const TransferTarget& target, std::size_t tried, std::size_t written,
                             bool diskFailed);
-  // libcurl's progress callback of httpDownloadContent: non-zero ends the request.
+  // libcurl's progress callback of httpDownloadContent: writes the bytes held back longer
+  // than the target allows, even while nothing arrives; non-zero ends the request.
   static int transferProgress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   // Runs the handle's request until it ends or abort is raised (then
   // CURLE_ABORTED_BY_CALLBACK), checking the flag every few milliseconds.

@@ -26,6 +26,8 @@ struct TransferTarget {
   std::chrono::steady_clock::time_point heldSince{};
   // How long received bytes may wait: a slow connection's progress still moves as it did.
   std::chrono::steady_clock::duration longestHold = std::chrono::milliseconds(20);
+  // The file took fewer bytes than it was given: the transfer ends as a failed write.
+  bool writeFailed = false;
   // Failed writes of the whole download, so that the log names the first and counts the rest.
   std::atomic<std::int64_t>* writeErrors = nullptr;
   // The run the request fetches; without one, the transfer ends with `task`.

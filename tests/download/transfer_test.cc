@@ -159,6 +159,51 @@ TEST_F(Transfer, ASilentAnswerEndsAtTheTimeLimitAndResumesWhereItStopped) {
   EXPECT_EQ(written(), pattern(0, kMiB));
 }
 
+// Bytes held back when the server falls silent reach the file and the segment's progress
+// during the silence, not only when the request ends.
+TEST_F(Transfer, BytesHeldWhenTheServerFallsSilentAreWrittenDuringTheSilence) {
+  stage::Faults silent;
+  silent.stallAfterBytes = 300000;  // one batch of 256 KiB and some held back
+  stage_.setFaults("/f.bin", silent);
+  timings_.requestTimeout = std::chrono::milliseconds(20000);
+  task_.TaskId = 1;
+  task_.EndPos = kMiB - 1;
+  task_.ContentLength = kLength;
+  std::atomic<bool> stop{false};
+  TransferTarget target{&task_, &file_, &mutex_};
+  target.abort = &stop;
+  CURLcode result = CURLE_OK;
+  std::thread request([&] {
+    CLibcurlTool tool(nullptr, timings_);
+    result = tool.httpDownloadContent(url("f.bin"), 0, kMiB - 1, kLength, &target);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (task_.DownloadedPos != 300000 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::int64_t duringSilence = task_.DownloadedPos;
+  stop = true;
+  request.join();
+  EXPECT_EQ(duringSilence, 300000);
+  EXPECT_EQ(result, CURLE_ABORTED_BY_CALLBACK);
+  EXPECT_EQ(written(), pattern(0, 300000));
+}
+
+// The same write failing on a full disk ends the request as a failed write, not as a stop.
+TEST_F(Transfer, ABatchTheDiskRefusesDuringASilenceFailsTheRequest) {
+  ASSERT_TRUE(file_.openForUpdate("/dev/full"));
+  stage::Faults silent;
+  silent.stallAfterBytes = 1000;
+  stage_.setFaults("/f.bin", silent);
+  timings_.requestTimeout = std::chrono::milliseconds(20000);
+  LogCapture log;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(transfer(0, kMiB - 1, 0), CURLE_WRITE_ERROR);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));  // not the time limit
+  EXPECT_EQ(task_.DownloadedPos, 0);
+  EXPECT_THAT(log.messages(), ::testing::Contains(::testing::HasSubstr("Write Error. Task id：1 Download to:0 Receive:1000 Write:0")));
+}
+
 TEST_F(Transfer, ASlowAnswerThatKeepsFlowingIsNotCutOff) {
   stage::Faults slow;
   slow.throttleBytesPerSecond = 512 * 1024;  // two seconds for the segment, over a one-second limit
