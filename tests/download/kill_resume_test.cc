@@ -15,11 +15,38 @@
 
 #include "download/download_impl.h"
 #include "download_stage_fixture.h"
+#include "stage/body_source.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace download_test {
 namespace {
+
+std::int64_t numberIn(const tinyxml2::XMLElement* task, const char* name) {
+  const tinyxml2::XMLElement* field = task->FirstChildElement(name);
+  return field != nullptr ? field->Int64Text(-1) : -1;
+}
+
+// The first byte a saved segment counts as written that the file does not hold as the
+// server sent it; -1 when every counted byte is right.
+std::int64_t firstWrongCountedByte(const tinyxml2::XMLDocument& taskInfo, const std::string& local,
+                                   std::int64_t length, std::uint64_t seed) {
+  const std::string file = testing_support::readFile(local);
+  for (const tinyxml2::XMLElement* task = taskInfo.RootElement()->FirstChildElement("Task"); task != nullptr;
+       task = task->NextSiblingElement("Task")) {
+    const std::int64_t start = numberIn(task, "StartPos");
+    const std::int64_t end = numberIn(task, "EndPos");
+    const std::int64_t downloaded = numberIn(task, "DownloadedPos");
+    const std::int64_t through = downloaded == end ? std::min(end + 1, length) : downloaded;
+    if (through <= start) continue;
+    if (static_cast<std::int64_t>(file.size()) < through) return static_cast<std::int64_t>(file.size());
+    std::string expected(static_cast<std::size_t>(through - start), '\0');
+    stage::fillPattern(seed, static_cast<std::uint64_t>(start), expected);
+    if (file.compare(static_cast<std::size_t>(start), expected.size(), expected) != 0) return start;
+  }
+  return -1;
+}
 
 class KillResume : public DownloadStageTest {
  protected:
@@ -60,7 +87,9 @@ TEST_F(KillResume, AFileKilledTwentyTimesStillEndsWhole) {
     if (std::filesystem::exists(local + ".xml")) {
       tinyxml2::XMLDocument document;
       EXPECT_EQ(document.LoadFile((local + ".xml").c_str()), tinyxml2::XML_SUCCESS) << "after kill " << i;
-      EXPECT_NE(document.RootElement(), nullptr) << "after kill " << i;
+      ASSERT_NE(document.RootElement(), nullptr) << "after kill " << i;
+      // Whatever was held back when the process died is not counted as written.
+      EXPECT_EQ(firstWrongCountedByte(document, local, 24 * kMiB + 4321, 99), -1) << "after kill " << i;
     }
   }
   EXPECT_GE(killedWhileRunning, kKills - 2);
