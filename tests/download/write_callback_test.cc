@@ -2,7 +2,10 @@
 // the output file and move a segment's DownloadedPos.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <string>
 
 #include "support/log_capture.h"
@@ -130,6 +133,29 @@ TEST_F(WriteCallback, AFullDiskEndsTheTransferWithoutMovingTheSegment) {
   EXPECT_EQ(task_.DownloadedPos, 0);
   EXPECT_EQ(log.messages().back(),
             " Thread: 1 Write Error. Task id：1 Download to:0 Receive:4 Write:0 Task EndPos:1048575");
+}
+
+// A disk that fills in the middle of a batch: the segment counts what the file took, and
+// the transfer ends there.
+TEST_F(WriteCallback, ADiskThatFillsMidBatchCountsWhatItTook) {
+  LogCapture log;
+  segment(0, kMiB - 1, 0, 3 * kMiB);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+  rlimit small = saved;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::size_t taken = deliver(std::string(300000, 'f'));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(taken, 0u);  // libcurl ends the transfer
+  EXPECT_EQ(task_.DownloadedPos, 100000);
+  EXPECT_EQ(fileBytes(), std::string(100000, 'f'));
+  EXPECT_TRUE(endTransfer());  // nothing is held any more
+  EXPECT_EQ(task_.DownloadedPos, 100000);
+  EXPECT_EQ(log.messages().back(),
+            " Thread: 1 Write Error. Task id：1 Download to:100000 Receive:300000 Write:100000 Task EndPos:1048575");
 }
 
 TEST_F(WriteCallback, WritesPastTwoGibibytes) {
