@@ -227,9 +227,11 @@ double savedPercent(const std::string& text) {
 }
 
 TEST_F(Downloader, SavesTheProgressAtFirstSightAndAtEveryFurtherTenthWhileRunning) {
-  stage_.addPatternFile("f.bin", 10 * kMiB, 9);
+  // Ten workers each write what their connection brings every 100 ms: a tenth of this file
+  // is several such rounds, so a save lands within the margin below.
+  stage_.addPatternFile("f.bin", 20 * kMiB, 9);
   stage::Faults paced;
-  paced.throttleBytesPerSecond = 512 * 1024;  // about two seconds in all
+  paced.throttleBytesPerSecond = 1024 * 1024;  // about two seconds in all
   stage_.setFaults("/f.bin", paced);
   auto download = downloader("f.bin");
   ASSERT_EQ(download->downloadInit("Download"), EC_SUCCESS);
