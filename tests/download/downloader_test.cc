@@ -227,8 +227,8 @@ double savedPercent(const std::string& text) {
 }
 
 TEST_F(Downloader, SavesTheProgressAtFirstSightAndAtEveryFurtherTenthWhileRunning) {
-  // Ten workers each write what their connection brings every 100 ms: a tenth of this file
-  // is several such rounds, so a save lands within the margin below.
+  // The workers write in batches, so the progress moves in steps: on this file each step is
+  // a small share of the margin below.
   stage_.addPatternFile("f.bin", 20 * kMiB, 9);
   stage::Faults paced;
   paced.throttleBytesPerSecond = 1024 * 1024;  // about two seconds in all
