@@ -69,8 +69,10 @@ bool CDownLoadImpl::removeUnresumableFile(const std::string& url, const std::str
   if (!platform::fileSize(localPath, size)) size = 0;
   // No length found says nothing about the file: it stays for the next try.
   if (length <= 0 || length == size) return true;
-  removeFile(localPath);
+  // The record that counts the file's bytes goes first: a stop in between leaves a file
+  // nothing counts, never a count of bytes that are gone.
   if (fileExists(localPath + ".xml")) removeFile(localPath + ".xml");
+  removeFile(localPath);
   return true;
 }
 
