@@ -180,12 +180,16 @@ std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t
     }
     const std::size_t wanted = std::min<std::size_t>(received - consumed, static_cast<std::size_t>(room));
     const auto now = std::chrono::steady_clock::now();
-    if (target->held.empty()) target->heldSince = now;
+    if (target->held.empty()) {
+      // One allocation per request: a batch and the piece that fills it.
+      target->held.reserve(kWriteBatchBytes + CURL_MAX_WRITE_SIZE);
+      target->heldSince = now;
+    }
     target->held.insert(target->held.end(), data + consumed, data + consumed + wanted);
     consumed += wanted;
     target->position += static_cast<std::int64_t>(wanted);
-    const bool due = target->held.size() >= kWriteBatchBytes || target->position > lastByte ||
-                     now - target->heldSince >= target->longestHold;
+    const bool due =
+        target->held.size() >= kWriteBatchBytes || target->position > lastByte || target->heldTooLong(now);
     if (due && !writeHeldBytes(*target)) return 0;
   }
   // Bytes past the run's end: the transfer ends here (the disk did not fail).
@@ -301,10 +305,7 @@ int CLibcurlTool::transferProgress(void* opaque, curl_off_t, curl_off_t, curl_of
   // bytes held back when it fell silent reach the file (and the progress) then, not only
   // when the next byte comes or the request ends. A failed write ends the request, as the
   // stream's position no longer matches the segment's.
-  if (!target->held.empty() && std::chrono::steady_clock::now() - target->heldSince >= target->longestHold &&
-      !writeHeldBytes(*target)) {
-    return 1;
-  }
+  if (target->heldTooLong(std::chrono::steady_clock::now()) && !writeHeldBytes(*target)) return 1;
   return target->abort != nullptr && target->abort->load() ? 1 : 0;
 }
 

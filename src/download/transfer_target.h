@@ -26,6 +26,7 @@ struct TransferTarget {
   std::chrono::steady_clock::time_point heldSince{};
   // How long received bytes may wait: a slow connection's progress still moves as it did.
   std::chrono::steady_clock::duration longestHold = std::chrono::milliseconds(20);
+
   // The file took fewer bytes than it was given: the transfer ends as a failed write.
   bool writeFailed = false;
   // Failed writes of the whole download, so that the log names the first and counts the rest.
@@ -37,4 +38,9 @@ struct TransferTarget {
   // Raised when the server answered a range that starts past the file's first byte with
   // the whole file: the download has to go on as one stream.
   std::atomic<bool>* rangesIgnored = nullptr;
+
+  // Bytes are held and the first of them waited the longest hold.
+  bool heldTooLong(std::chrono::steady_clock::time_point now) const {
+    return !held.empty() && now - heldSince >= longestHold;
+  }
 };
