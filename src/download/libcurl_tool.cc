@@ -5,8 +5,10 @@
 
 #include "download/curl_share.h"
 #include "download/header_text.h"
+#include "download/multi_transfer.h"
 #include "download/transfer_errors.h"
 #include "log/log.h"
+#include "platform/receive_low_water.h"
 #include "platform/tls_roots.h"
 #include "net/request_policy.h"
 #include "settings/settings.h"
@@ -125,7 +127,12 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, target);
   CURLcode result = applyTlsVerification(handle_, std::nullopt);
   net::applyRequestPolicy(handle_, url);
-  if (result == CURLE_OK) result = curl_easy_perform(handle_);
+  // The socket gathers the body in bulk between two wake-ups of this thread.
+  const std::int64_t responseEnd = contentLength > 0 ? std::min(to + 1, contentLength) : to + 1;
+  ReceivePacer pacer(&platform::setReceiveLowWater, responseEnd);
+  target->pacer = &pacer;
+  if (result == CURLE_OK) result = performPaced(pacer);
+  target->pacer = nullptr;
   // Whatever ended the request, the bytes it brought are the file's.
   if (!writeHeldBytes(*target) && result == CURLE_OK) result = CURLE_WRITE_ERROR;
   // A batch the progress callback failed to write ended the request as a failed write.
@@ -194,6 +201,9 @@ std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t
   }
   // Bytes past the run's end: the transfer ends here (the disk did not fail).
   if (consumed != received && !runEnded) logWriteError(*target, received, consumed, false);
+  if (consumed == received && target->pacer != nullptr) {
+    target->pacer->afterBody(std::chrono::steady_clock::now(), received, target->position);
+  }
   return consumed;
 }
 
@@ -271,31 +281,24 @@ CURLcode CLibcurlTool::performUntilAborted(const std::atomic<bool>* abort) {
   // transfer loop would notice only at its next progress call, up to a second later, and
   // the download would end that much later. Polled here, the flag is seen at once.
   constexpr int kAbortCheckMs = 10;
-  struct MultiHandle {
-    CURLM* handle = curl_multi_init();
-    ~MultiHandle() { curl_multi_cleanup(handle); }
-  } multi;
-  if (multi.handle == nullptr) return CURLE_FAILED_INIT;
-  // The multi handle's own limit (four idle connections) would otherwise apply to the
-  // shared cache and close the other workers' connections as this one is returned.
-  curl_multi_setopt(multi.handle, CURLMOPT_MAXCONNECTS, kSharedIdleConnections);
-  if (curl_multi_add_handle(multi.handle, handle_) != CURLM_OK) return CURLE_FAILED_INIT;
+  MultiTransfer transfer(handle_, kSharedIdleConnections);
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
-  int running = 1;
   while (abort == nullptr || !abort->load()) {
-    if (curl_multi_perform(multi.handle, &running) != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-    if (running == 0) {
-      int left = 0;
-      const CURLMsg* message = curl_multi_info_read(multi.handle, &left);
-      result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
-      break;
-    }
-    curl_multi_poll(multi.handle, nullptr, 0, kAbortCheckMs, nullptr);
+    if (!transfer.step(result)) break;
+    transfer.wait(kAbortCheckMs);
   }
-  curl_multi_remove_handle(multi.handle, handle_);
+  return result;
+}
+
+CURLcode CLibcurlTool::performPaced(ReceivePacer& pacer) {
+  // As curl_easy_perform waits: at most a second, so that the progress call comes.
+  constexpr int kLongestWaitMs = 1000;
+  MultiTransfer transfer(handle_, kSharedIdleConnections);
+  CURLcode result = CURLE_OK;
+  while (transfer.step(result)) {
+    if (pacer.usable()) pacer.useSocket(static_cast<std::intptr_t>(transfer.readSocket()));
+    transfer.wait(kLongestWaitMs);
+  }
   return result;
 }
 
@@ -305,7 +308,9 @@ int CLibcurlTool::transferProgress(void* opaque, curl_off_t, curl_off_t, curl_of
   // bytes held back when it fell silent reach the file (and the progress) then, not only
   // when the next byte comes or the request ends. A failed write ends the request, as the
   // stream's position no longer matches the segment's.
-  if (target->heldTooLong(std::chrono::steady_clock::now()) && !writeHeldBytes(*target)) return 1;
+  const auto now = std::chrono::steady_clock::now();
+  if (target->heldTooLong(now) && !writeHeldBytes(*target)) return 1;
+  if (target->pacer != nullptr) target->pacer->whileWaiting(now);
   return target->abort != nullptr && target->abort->load() ? 1 : 0;
 }
 

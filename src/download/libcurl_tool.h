@@ -105,6 +105,8 @@ class CLibcurlTool {
   // Runs the handle's request until it ends or abort is raised (then
   // CURLE_ABORTED_BY_CALLBACK), checking the flag every few milliseconds.
   CURLcode performUntilAborted(const std::atomic<bool>* abort);
+  // The transfer, as curl_easy_perform would run it, with its socket handed to the pacer.
+  CURLcode performPaced(ReceivePacer& pacer);
   // libcurl's text for the result and a line naming the URL and the HTTP status or error.
   void reportFailure(const std::string& url, CURLcode code);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "download/download_task.h"
+#include "download/receive_pacer.h"
 #include "download/task_run.h"
 #include "platform/positioned_file.h"
 
@@ -38,6 +39,8 @@ struct TransferTarget {
   // Raised when the server answered a range that starts past the file's first byte with
   // the whole file: the download has to go on as one stream.
   std::atomic<bool>* rangesIgnored = nullptr;
+  // Paces the socket's wake-ups while the transfer runs; may be null.
+  ReceivePacer* pacer = nullptr;
 
   // Bytes are held and the first of them waited the longest hold.
   bool heldTooLong(std::chrono::steady_clock::time_point now) const {

@@ -1,0 +1,137 @@
+// How many bytes a transfer's socket gathers before its worker wakes, fed with arrivals at
+// chosen rates: the mark follows the rate, falls before the response's end and after a
+// silence, and is only ever set on a socket the transfer reads.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "download/receive_pacer.h"
+
+namespace {
+
+using Clock = ReceivePacer::Clock;
+using std::chrono::milliseconds;
+
+constexpr std::intptr_t kSocket = 7;
+constexpr std::int64_t kFarEnd = std::int64_t{1} << 40;
+
+struct Recorder {
+  std::vector<std::pair<std::intptr_t, int>> marks;
+  bool accepts = true;
+  ReceivePacer pacer(std::int64_t responseEnd) {
+    return ReceivePacer(
+        [this](std::intptr_t socket, int bytes) {
+          marks.emplace_back(socket, bytes);
+          return accepts;
+        },
+        responseEnd);
+  }
+};
+
+// Pieces of `piece` bytes every `every` for `span`, from file offset 0; returns the time
+// and position after the last one.
+std::pair<Clock::time_point, std::int64_t> feed(ReceivePacer& pacer, Clock::time_point start, std::size_t piece,
+                                                milliseconds every, milliseconds span, std::int64_t from = 0) {
+  Clock::time_point now = start;
+  std::int64_t position = from;
+  for (auto at = milliseconds(0); at < span; at += every) {
+    now = start + at;
+    position += static_cast<std::int64_t>(piece);
+    pacer.afterBody(now, piece, position);
+  }
+  return {now, position};
+}
+
+TEST(ReceivePacer, TheMarkIsAboutFortyMillisecondsOfTheRateSeenAndNoMoreThanItsCeiling) {
+  struct Case {
+    const char* name;
+    std::size_t piece;
+    milliseconds every;
+    int least;
+    int most;
+  };
+  const Case cases[] = {
+      {"a user's line shared by ten: 1.25 MB/s", 16384, milliseconds(13), 45000, 60000},
+      {"a far server's connection: 8 MB/s", 16384, milliseconds(2), 120000, ReceivePacer::kMostMark},
+      {"a near server: 260 MB/s", 262144, milliseconds(1), ReceivePacer::kMostMark, ReceivePacer::kMostMark},
+      {"a trickle: 10 KB/s", 1000, milliseconds(100), 1, 1000},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    ReceivePacer pacer = recorder.pacer(kFarEnd);
+    pacer.useSocket(kSocket);
+    feed(pacer, Clock::now(), c.piece, c.every, milliseconds(500));
+    EXPECT_GE(pacer.mark(), c.least) << c.name;
+    EXPECT_LE(pacer.mark(), c.most) << c.name;
+    for (const auto& [socket, bytes] : recorder.marks) EXPECT_EQ(socket, kSocket) << c.name;
+  }
+}
+
+TEST(ReceivePacer, TheMarkNeverWaitsForTheResponsesLastBytes) {
+  Recorder recorder;
+  const std::int64_t end = 4 << 20;
+  ReceivePacer pacer = recorder.pacer(end);
+  pacer.useSocket(kSocket);
+  auto [now, position] = feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(200));
+  ASSERT_EQ(pacer.mark(), ReceivePacer::kMostMark);
+  // Closer to the end than a mark and the slack: the mark asks for what is left, minus the slack.
+  position = end - ReceivePacer::kTailSlack - 50000;
+  pacer.afterBody(now, 16384, position);
+  EXPECT_EQ(pacer.mark(), 50000);
+  // Within the slack, and at the end itself: one byte, so the pooled connection is as it came.
+  pacer.afterBody(now, 16384, end - 1000);
+  EXPECT_EQ(pacer.mark(), 1);
+  pacer.afterBody(now, 1000, end);
+  EXPECT_EQ(pacer.mark(), 1);
+  EXPECT_EQ(recorder.marks.back(), std::make_pair(kSocket, 1));
+}
+
+TEST(ReceivePacer, ASilenceBringsTheMarkBackToOneByteAndTheRateIsMeasuredAfresh) {
+  Recorder recorder;
+  ReceivePacer pacer = recorder.pacer(kFarEnd);
+  pacer.useSocket(kSocket);
+  auto [now, position] = feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(300));
+  ASSERT_GT(pacer.mark(), 1);
+  pacer.whileWaiting(now + milliseconds(50));  // a pause within the interval: nothing changes
+  EXPECT_GT(pacer.mark(), 1);
+  pacer.whileWaiting(now + milliseconds(1000));
+  EXPECT_EQ(pacer.mark(), 1);
+  // The next bytes alone do not raise it again: a new window of the rate has to pass.
+  pacer.afterBody(now + milliseconds(1010), 16384, position + 16384);
+  EXPECT_EQ(pacer.mark(), 1);
+}
+
+TEST(ReceivePacer, MarksGoOnlyToAKnownSocketAndStopWhenTheSystemRefusesThem) {
+  {
+    Recorder recorder;
+    ReceivePacer pacer = recorder.pacer(kFarEnd);
+    feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(300));
+    EXPECT_TRUE(recorder.marks.empty()) << "no socket known yet";
+    EXPECT_EQ(pacer.mark(), 1);
+  }
+  {
+    Recorder recorder;
+    recorder.accepts = false;
+    ReceivePacer pacer = recorder.pacer(kFarEnd);
+    pacer.useSocket(kSocket);
+    feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(300));
+    EXPECT_EQ(recorder.marks.size(), 1u) << "one refusal, then no more tries";
+    EXPECT_FALSE(pacer.usable());
+    EXPECT_EQ(pacer.mark(), 1);
+  }
+  {
+    // A redirect's new connection starts at the system's one byte and gets its own mark.
+    Recorder recorder;
+    ReceivePacer pacer = recorder.pacer(kFarEnd);
+    pacer.useSocket(kSocket);
+    auto [now, position] = feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(300));
+    pacer.useSocket(kSocket + 1);
+    EXPECT_EQ(pacer.mark(), 1);
+    feed(pacer, now, 16384, milliseconds(2), milliseconds(300), position);
+    EXPECT_EQ(recorder.marks.back().first, kSocket + 1);
+    EXPECT_GT(pacer.mark(), 1);
+  }
+}
+
+}  // namespace
