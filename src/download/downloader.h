@@ -34,6 +34,10 @@
 //   that answer is refused, and once the requests in flight have ended one worker streams
 //   the whole file from its first byte, passing by what the segments already hold. The
 //   segments stay the unit of progress, so the task-info file resumes such a download too.
+// - Reading: a worker runs its transfer step by step (MultiTransfer) and keeps its socket's
+//   receive low-water mark at about 40 ms of the connection's rate (ReceivePacer), so a slow
+//   connection wakes its worker a few dozen times a second instead of once per packet. The
+//   mark is one byte again before the response's last bytes and after a silence.
 // Each worker keeps its libcurl handle for its life; connections, TLS sessions and names are
 // shared by the pool.
 #pragma once
