@@ -62,6 +62,8 @@ head -c "$far_bytes" "$work/www/near.bin" >"$work/www/far.bin"
 head -c "$line_bytes" "$work/www/near.bin" >"$work/www/line.bin"
 head -c "$cuts_bytes" "$work/www/near.bin" >"$work/www/cuts.bin"
 chmod -R a+rX "$work/www"
+# The fresh files go to disk now, not during the first runs.
+sync
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=wayloft-bench-ca \
   -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
 openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
@@ -154,6 +156,10 @@ run_tool() {
 median() { sort -g -k"$2","$2" "$1" | awk -v n="$2" '{ v[NR] = $n } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
+near_url() {
+  if [ "$1" = http ]; then echo "http://127.0.0.1:$http_port/$2"; else echo "https://127.0.0.1:$https_port/$2"; fi
+}
+
 # run_scenario LABEL LIMIT_SECONDS FILE SCHEME CHECK_EVERY_RUN TOOLS [-- SHAPER OPTIONS]
 run_scenario() {
   local label=$1 limit=$2 file=$3 scheme=$4 check_all=$5 tools=$6
@@ -162,10 +168,14 @@ run_scenario() {
   local expected_md5 tool i url
   expected_md5=$(md5sum <"$work/www/$file" | cut -d' ' -f1)
   for tool in $tools; do : >"$work/times.$tool"; : >"$work/shaped.$tool"; done
+  # Near runs each start with one run per tool that is not counted: on this machine the
+  # first gigabytes written after the files were made cost far more CPU, most for the first tool.
+  if [ "$scheme" != shaped ]; then
+    for tool in $tools; do run_tool "$tool" "$(near_url "$scheme" "$file")" "$work/warm-up.times"; done
+  fi
   for i in $(seq "$runs"); do
     for tool in $tools; do
-      url="https://127.0.0.1:$https_port/$file"
-      [ "$scheme" = http ] && url="http://127.0.0.1:$http_port/$file"
+      url=$(near_url "$scheme" "$file")
       if [ "$scheme" = shaped ]; then
         start_shaper "$@"
         url="http://127.0.0.1:$proxy_port/$file"
