@@ -34,8 +34,12 @@ class ReceivePacer {
   void useSocket(std::intptr_t socket);
   // `bytes` of the body arrived; the next one is at file offset `position`.
   void afterBody(Clock::time_point now, std::size_t bytes, std::int64_t position);
+  // The answer names its own end, before the one asked for (a server may cap a range).
+  void endsAt(std::int64_t responseEnd);
   // libcurl's progress call, after every read and at least once a second without one.
   void whileWaiting(Clock::time_point now);
+  // The transfer ended and kept its connection: one byte again, whatever the answer was.
+  void finish() { setMark(1); }
   bool usable() const { return usable_; }
   int mark() const { return mark_; }
 
