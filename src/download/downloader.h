@@ -37,7 +37,8 @@
 // - Reading: a worker runs its transfer step by step (MultiTransfer) and keeps its socket's
 //   receive low-water mark at about 40 ms of the connection's rate (ReceivePacer), so a slow
 //   connection wakes its worker a few dozen times a second instead of once per packet. The
-//   mark is one byte again before the response's last bytes and after a silence.
+//   mark is one byte again before the response's last bytes (the end its Content-Range
+//   names), after a silence, and when a transfer that keeps its connection ends.
 // Each worker keeps its libcurl handle for its life; connections, TLS sessions and names are
 // shared by the pool.
 #pragma once

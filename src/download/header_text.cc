@@ -102,6 +102,9 @@ std::optional<ContentRange> parseContentRange(std::string_view value) {
   if (slash == std::string_view::npos) return std::nullopt;
   ContentRange range;
   if (value.front() >= '0' && value.front() <= '9') range.first = parseLeadingInt64(value);
+  if (const std::size_t dash = value.find('-'); dash < slash && value[dash + 1] >= '0' && value[dash + 1] <= '9') {
+    range.last = parseLeadingInt64(value.substr(dash + 1));
+  }
   const std::string_view total = value.substr(slash + 1);
   if (!total.empty() && total.front() >= '0' && total.front() <= '9') range.total = parseLeadingInt64(total);
   return range;

@@ -35,6 +35,7 @@ std::string validatorFromHeaders(std::string_view headers);
 // One "Content-Range: bytes first-last/total" header line, or its value.
 struct ContentRange {
   std::int64_t first = -1;
+  std::int64_t last = -1;
   std::int64_t total = -1;
 };
 std::optional<ContentRange> parseContentRange(std::string_view value);

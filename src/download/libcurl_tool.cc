@@ -114,7 +114,6 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
   ExpectedRange expected{from, contentLength};
   expected.rangesIgnored = target->rangesIgnored;
-  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &expected);
   curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
   // A run may stream for minutes: no limit on the whole request, only on silence.
@@ -130,6 +129,8 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   // The socket gathers the body in bulk between two wake-ups of this thread.
   const std::int64_t responseEnd = contentLength > 0 ? std::min(to + 1, contentLength) : to + 1;
   ReceivePacer pacer(&platform::setReceiveLowWater, responseEnd);
+  expected.pacer = &pacer;
+  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &expected);
   target->pacer = &pacer;
   if (result == CURLE_OK) result = performPaced(pacer);
   target->pacer = nullptr;
@@ -141,6 +142,7 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 1L);
   curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, nullptr);
   curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, 0L);
+  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, nullptr);  // `expected` ends here
   // A request ended on purpose (the download stops, its run was split) failed at nothing.
   bool endedOnPurpose = result == CURLE_ABORTED_BY_CALLBACK;
   if (result == CURLE_WRITE_ERROR && !target->writeFailed && target->run != nullptr &&
@@ -299,6 +301,9 @@ CURLcode CLibcurlTool::performPaced(ReceivePacer& pacer) {
     if (pacer.usable()) pacer.useSocket(static_cast<std::intptr_t>(transfer.readSocket()));
     transfer.wait(kLongestWaitMs);
   }
+  // An answer that ended before the end the pacer knew leaves a mark that would hold back
+  // the next answer on the connection until the silence rule ends it.
+  if (result == CURLE_OK) pacer.finish();
   return result;
 }
 
@@ -363,6 +368,8 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
     LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was answered with: " << text;
     return 0;
   }
+  // A server may send less than asked; the connection goes back to the pool after it.
+  if (expected.pacer != nullptr && range->last >= range->first) expected.pacer->endsAt(range->last + 1);
   return length;
 }
 

@@ -28,6 +28,8 @@ struct ExpectedRange {
   bool rangeNamed = false;
   // Raised on a whole file sent for a range that starts later; may be null.
   std::atomic<bool>* rangesIgnored = nullptr;
+  // Told where the answer ends when it names a shorter range; may be null.
+  ReceivePacer* pacer = nullptr;
 };
 
 class CLibcurlTool {

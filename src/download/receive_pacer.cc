@@ -27,12 +27,17 @@ void ReceivePacer::afterBody(Clock::time_point now, std::size_t bytes, std::int6
     windowBytes_ = 0;
   }
   const double wanted = bytesPerSecond_ * Seconds(kWakeInterval).count();
-  std::int64_t next = std::clamp<std::int64_t>(static_cast<std::int64_t>(wanted), 1, kMostMark);
-  next = std::min(next, std::max<std::int64_t>(1, responseEnd_ - position - kTailSlack));
-  const int proposed = static_cast<int>(next);
-  // A mark that would move little stays: a system call saved per read.
-  if (proposed == 1 || proposed > mark_ + mark_ / 4 || proposed < mark_ - mark_ / 4) setMark(proposed);
+  const std::int64_t owed = std::max<std::int64_t>(1, responseEnd_ - position - kTailSlack);
+  const std::int64_t paced = std::clamp<std::int64_t>(static_cast<std::int64_t>(wanted), 1, kMostMark);
+  const int proposed = static_cast<int>(std::min(owed, paced));
+  // A mark that would move little stays (a system call saved per read), unless it asks
+  // for more than the response still owes.
+  if (proposed == 1 || mark_ > owed || proposed > mark_ + mark_ / 4 || proposed < mark_ - mark_ / 4) {
+    setMark(proposed);
+  }
 }
+
+void ReceivePacer::endsAt(std::int64_t responseEnd) { responseEnd_ = std::min(responseEnd_, responseEnd); }
 
 void ReceivePacer::whileWaiting(Clock::time_point now) {
   if (mark_ == 1 || now - lastBody_ < 4 * kWakeInterval) return;

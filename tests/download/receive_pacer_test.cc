@@ -87,6 +87,21 @@ TEST(ReceivePacer, TheMarkNeverWaitsForTheResponsesLastBytes) {
   EXPECT_EQ(recorder.marks.back(), std::make_pair(kSocket, 1));
 }
 
+TEST(ReceivePacer, AMarkThatWouldMoveLittleStillFallsToWhatTheResponseOwes) {
+  // At the ceiling, 130 KiB before the end: the cap (98 KiB) is within a quarter of the
+  // mark, yet the mark must not stay at 128 KiB, which a TLS record partly read by the
+  // TLS library would leave the socket short of.
+  Recorder recorder;
+  const std::int64_t end = 4 << 20;
+  ReceivePacer pacer = recorder.pacer(end);
+  pacer.useSocket(kSocket);
+  auto [now, position] = feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(200));
+  ASSERT_EQ(pacer.mark(), ReceivePacer::kMostMark);
+  const std::int64_t owed = 130 * 1024;
+  pacer.afterBody(now, 16384, end - owed);
+  EXPECT_LE(pacer.mark(), owed - ReceivePacer::kTailSlack);
+}
+
 TEST(ReceivePacer, ASilenceBringsTheMarkBackToOneByteAndTheRateIsMeasuredAfresh) {
   Recorder recorder;
   ReceivePacer pacer = recorder.pacer(kFarEnd);

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/loopback_socket.h"
+
 namespace stage_test {
 namespace {
 
@@ -35,15 +37,7 @@ RawConnection::~RawConnection() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool RawConnection::send(const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t written = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (written <= 0) return false;
-    sent += static_cast<std::size_t>(written);
-  }
-  return true;
-}
+bool RawConnection::send(const std::string& bytes) { return testing_support::sendAll(fd_, bytes); }
 
 std::string RawConnection::receive(std::chrono::milliseconds timeout) {
   std::string received;

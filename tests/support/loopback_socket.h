@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string>
 
 namespace testing_support {
 
@@ -37,6 +38,17 @@ inline int connectToLoopback(int port) {
     return -1;
   }
   return fd;
+}
+
+// Sends all of `bytes`; false when the connection fails first.
+inline bool sendAll(int fd, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t written = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (written <= 0) return false;
+    sent += static_cast<std::size_t>(written);
+  }
+  return true;
 }
 
 }  // namespace testing_support

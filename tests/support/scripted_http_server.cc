@@ -7,19 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/loopback_socket.h"
+
 namespace testing_support {
 namespace {
 
 constexpr int kReadWaitMs = 3000;
-
-void sendAll(int socket, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t done = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (done <= 0) return;
-    sent += static_cast<std::size_t>(done);
-  }
-}
 
 }  // namespace
 
