@@ -69,7 +69,7 @@ long silenceLimitSeconds(const DownloadTimings& timings) {
 }  // namespace
 
 CLibcurlTool::CLibcurlTool(CurlShare* share, const DownloadTimings& timings)
-    : handle_(curl_easy_init()), timings_(timings) {
+    : handle_(curl_easy_init()), multi_(kSharedIdleConnections), timings_(timings) {
   if (handle_ != nullptr && share != nullptr && share->handle() != nullptr) {
     curl_easy_setopt(handle_, CURLOPT_SHARE, share->handle());
     curl_easy_setopt(handle_, CURLOPT_MAXCONNECTS, kSharedIdleConnections);
@@ -283,7 +283,7 @@ CURLcode CLibcurlTool::performUntilAborted(const std::atomic<bool>* abort) {
   // transfer loop would notice only at its next progress call, up to a second later, and
   // the download would end that much later. Polled here, the flag is seen at once.
   constexpr int kAbortCheckMs = 10;
-  MultiTransfer transfer(handle_, kSharedIdleConnections);
+  MultiTransfer transfer(multi_.get(), handle_);
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
   while (abort == nullptr || !abort->load()) {
     if (!transfer.step(result)) break;
@@ -295,7 +295,7 @@ CURLcode CLibcurlTool::performUntilAborted(const std::atomic<bool>* abort) {
 CURLcode CLibcurlTool::performPaced(ReceivePacer& pacer) {
   // As curl_easy_perform waits: at most a second, so that the progress call comes.
   constexpr int kLongestWaitMs = 1000;
-  MultiTransfer transfer(handle_, kSharedIdleConnections);
+  MultiTransfer transfer(multi_.get(), handle_);
   CURLcode result = CURLE_OK;
   while (transfer.step(result)) {
     if (pacer.usable()) pacer.useSocket(static_cast<std::intptr_t>(transfer.readSocket()));

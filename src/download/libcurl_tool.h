@@ -13,6 +13,7 @@
 #include <string>
 
 #include "download/download_timings.h"
+#include "download/multi_transfer.h"
 #include "download/transfer_target.h"
 
 class CurlShare;
@@ -113,6 +114,8 @@ class CLibcurlTool {
   void reportFailure(const std::string& url, CURLcode code);
 
   CURL* handle_;
+  // Where ranged transfers and warm-ups run, step by step.
+  MultiHandle multi_;
   DownloadTimings timings_;
   TransferErrors* errors_ = nullptr;
 };

@@ -1,14 +1,19 @@
 #include "download/multi_transfer.h"
 
-MultiTransfer::MultiTransfer(CURL* easy, long idleConnections) : easy_(easy), multi_(curl_multi_init()) {
-  if (multi_ == nullptr) return;
-  curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, idleConnections);
-  added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+MultiHandle::MultiHandle(long idleConnections) : multi_(curl_multi_init()) {
+  if (multi_ != nullptr) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, idleConnections);
+}
+
+MultiHandle::~MultiHandle() {
+  if (multi_ != nullptr) curl_multi_cleanup(multi_);
+}
+
+MultiTransfer::MultiTransfer(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {
+  added_ = multi_ != nullptr && easy_ != nullptr && curl_multi_add_handle(multi_, easy_) == CURLM_OK;
 }
 
 MultiTransfer::~MultiTransfer() {
   if (added_) curl_multi_remove_handle(multi_, easy_);
-  if (multi_ != nullptr) curl_multi_cleanup(multi_);
 }
 
 bool MultiTransfer::step(CURLcode& result) {

@@ -1,16 +1,31 @@
-// MultiTransfer: one easy handle's transfer driven step by step on a multi handle of its
-// own, as curl_easy_perform does inside, so that the caller's loop sees the transfer's
-// socket between steps and chooses how long to wait. The handle is back on its own when
-// the object goes.
+// One easy handle's transfer driven step by step on a multi handle, as curl_easy_perform
+// does inside, so that the caller's loop sees the transfer's socket between steps and
+// chooses how long to wait.
 #pragma once
 
 #include <curl/curl.h>
 
-class MultiTransfer {
+// The multi handle a tool runs its stepped transfers on, for the tool's life: like the one
+// curl_easy_perform keeps inside an easy handle, it keeps a tool's connections from one
+// transfer to the next when no shared cache holds them.
+class MultiHandle {
  public:
   // idleConnections: the multi handle's own limit (four) would otherwise apply to a shared
-  // connection cache and close other tools' connections as this one is returned.
-  MultiTransfer(CURL* easy, long idleConnections);
+  // connection cache and close other tools' connections as this one's are returned.
+  explicit MultiHandle(long idleConnections);
+  MultiHandle(const MultiHandle&) = delete;
+  MultiHandle& operator=(const MultiHandle&) = delete;
+  ~MultiHandle();
+  CURLM* get() const { return multi_; }
+
+ private:
+  CURLM* multi_;
+};
+
+// One transfer of `easy` on `multi`; the easy handle is back on its own when the object goes.
+class MultiTransfer {
+ public:
+  MultiTransfer(CURLM* multi, CURL* easy);
   MultiTransfer(const MultiTransfer&) = delete;
   MultiTransfer& operator=(const MultiTransfer&) = delete;
   ~MultiTransfer();
@@ -23,7 +38,7 @@ class MultiTransfer {
   curl_socket_t readSocket() const;
 
  private:
-  CURL* easy_;
   CURLM* multi_;
+  CURL* easy_;
   bool added_ = false;
 };

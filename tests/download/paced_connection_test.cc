@@ -150,14 +150,14 @@ class PacedConnection : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(file_.openForUpdate((dir_ / "out.bin").string())); }
 
-  CURLcode transfer(const PacingServer& server, std::int64_t from, std::int64_t to) {
+  CURLcode transfer(const PacingServer& server, std::int64_t from, std::int64_t to, CLibcurlTool* tool = nullptr) {
     task_.TaskId = 1;
     task_.StartPos = from;
     task_.EndPos = kLength - 1;
     task_.DownloadedPos = from;
     task_.ContentLength = kLength;
     TransferTarget target{&task_, &file_, &mutex_};
-    return tool_.httpDownloadContent(server.url(), from, to, kLength, &target);
+    return (tool != nullptr ? *tool : tool_).httpDownloadContent(server.url(), from, to, kLength, &target);
   }
   std::string written() {
     file_.close();
@@ -184,6 +184,15 @@ TEST_F(PacedConnection, AnAnswerShorterThanTheRangeLeavesItsConnectionAtOneByte)
   EXPECT_EQ(server.connections(), 1);
   EXPECT_EQ(marksAboveOneByte(), std::vector<int>());
   EXPECT_EQ(written(), bytes(0, kCappedRange + 1000));
+}
+
+TEST_F(PacedConnection, AToolWithoutASharedCacheKeepsItsConnectionFromOneRangeToTheNext) {
+  PacingServer server(kLength, &sendFastThenBurst);
+  CLibcurlTool alone(nullptr, testTimings());
+  ASSERT_EQ(transfer(server, 0, kMiB - 1, &alone), CURLE_OK);
+  ASSERT_EQ(transfer(server, kMiB, kLength - 1, &alone), CURLE_OK);
+  EXPECT_EQ(server.connections(), 1);
+  EXPECT_EQ(written(), bytes(0, kLength));
 }
 
 TEST_F(PacedConnection, BytesThatSlowToATrickleOrPauseReachTheFileWithoutWaitingForAMark) {
