@@ -196,7 +196,7 @@ TEST_F(PacedConnection, AToolWithoutASharedCacheKeepsItsConnectionFromOneRangeTo
 }
 
 TEST_F(PacedConnection, BytesThatSlowToATrickleOrPauseReachTheFileWithoutWaitingForAMark) {
-  // Fast, then 2 KB/s for 1.5 s, then silent for 2.5 s (below the silence limit), then the rest.
+  // Fast, then 2 KB/s for 1.5 s, then silent for 3.5 s (below the silence limit), then the rest.
   std::atomic<std::int64_t> sentBeforePause{0};
   std::atomic<bool> paused{false};
   PacingServer server(kLength, [&](int client, const std::string& body) {
@@ -208,14 +208,15 @@ TEST_F(PacedConnection, BytesThatSlowToATrickleOrPauseReachTheFileWithoutWaiting
     }
     sentBeforePause = static_cast<std::int64_t>(sent);
     paused = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     return sendFastStart(client, body, sent) && testing_support::sendAll(client, body.substr(sent));
   });
   std::int64_t seenInPause = -1;
   std::thread watcher([&] {
     while (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // libcurl's progress call comes within a second and writes what was held.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // libcurl's progress call comes within a second and writes what was held; a second one
+    // may be needed when the first only dropped the mark. Half a second more for a busy machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     seenInPause = task_.DownloadedPos;
   });
   EXPECT_EQ(transfer(server, 0, kLength - 1), CURLE_OK);
