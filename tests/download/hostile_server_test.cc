@@ -63,14 +63,8 @@ class TwoConnectionServer {
 
  private:
   void serve(int client, bool overLimit) {
-    std::string received;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      received.append(buffer, static_cast<std::size_t>(got));
-      if (received.find("\r\n\r\n") == std::string::npos) continue;
-      received.clear();
+    std::string pending;
+    while (!testing_support::receiveRequestHead(client, pending).empty()) {
       const std::string answer =
           overLimit ? "HTTP/1.1 503 Busy\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
                     : "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length_) + "\r\n\r\n";

@@ -97,20 +97,14 @@ class PacingServer {
   }
 
   void answerAll(int client) {
-    std::string received;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-      if (got <= 0) return;
-      received.append(buffer, static_cast<std::size_t>(got));
-      if (received.find("\r\n\r\n") == std::string::npos) continue;
+    std::string pending;
+    for (std::string request; !(request = testing_support::receiveRequestHead(client, pending)).empty();) {
       long first = 0;
       long last = 0;
-      const std::size_t at = received.find("Range: bytes=");
-      if (at == std::string::npos || std::sscanf(received.c_str() + at, "Range: bytes=%ld-%ld", &first, &last) != 2) {
+      const std::size_t at = request.find("Range: bytes=");
+      if (at == std::string::npos || std::sscanf(request.c_str() + at, "Range: bytes=%ld-%ld", &first, &last) != 2) {
         return;
       }
-      received.clear();
       const std::int64_t count = std::min<std::int64_t>(last - first + 1, cap_);
       const std::string head = "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(count) +
                                "\r\nContent-Range: bytes " + std::to_string(first) + "-" +

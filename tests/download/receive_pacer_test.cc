@@ -27,6 +27,12 @@ struct Recorder {
         },
         responseEnd);
   }
+  // A pacer already reading kSocket.
+  ReceivePacer pacerOnSocket(std::int64_t responseEnd) {
+    ReceivePacer onSocket = pacer(responseEnd);
+    onSocket.useSocket(kSocket);
+    return onSocket;
+  }
 };
 
 // Pieces of `piece` bytes every `every` for `span`, from file offset 0; returns the time
@@ -41,6 +47,12 @@ std::pair<Clock::time_point, std::int64_t> feed(ReceivePacer& pacer, Clock::time
     pacer.afterBody(now, piece, position);
   }
   return {now, position};
+}
+
+// 16 KiB every 2 ms (8 MB/s) for `span`: enough for the mark to reach its ceiling.
+std::pair<Clock::time_point, std::int64_t> feedFast(ReceivePacer& pacer, milliseconds span,
+                                                    Clock::time_point start = Clock::now(), std::int64_t from = 0) {
+  return feed(pacer, start, 16384, milliseconds(2), span, from);
 }
 
 TEST(ReceivePacer, TheMarkIsAboutFortyMillisecondsOfTheRateSeenAndNoMoreThanItsCeiling) {
@@ -59,8 +71,7 @@ TEST(ReceivePacer, TheMarkIsAboutFortyMillisecondsOfTheRateSeenAndNoMoreThanItsC
   };
   for (const Case& c : cases) {
     Recorder recorder;
-    ReceivePacer pacer = recorder.pacer(kFarEnd);
-    pacer.useSocket(kSocket);
+    ReceivePacer pacer = recorder.pacerOnSocket(kFarEnd);
     feed(pacer, Clock::now(), c.piece, c.every, milliseconds(500));
     EXPECT_GE(pacer.mark(), c.least) << c.name;
     EXPECT_LE(pacer.mark(), c.most) << c.name;
@@ -71,9 +82,8 @@ TEST(ReceivePacer, TheMarkIsAboutFortyMillisecondsOfTheRateSeenAndNoMoreThanItsC
 TEST(ReceivePacer, TheMarkNeverWaitsForTheResponsesLastBytes) {
   Recorder recorder;
   const std::int64_t end = 4 << 20;
-  ReceivePacer pacer = recorder.pacer(end);
-  pacer.useSocket(kSocket);
-  auto [now, position] = feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(200));
+  ReceivePacer pacer = recorder.pacerOnSocket(end);
+  auto [now, position] = feedFast(pacer, milliseconds(200));
   ASSERT_EQ(pacer.mark(), ReceivePacer::kMostMark);
   // Closer to the end than a mark and the slack: the mark asks for what is left, minus the slack.
   position = end - ReceivePacer::kTailSlack - 50000;
@@ -93,9 +103,8 @@ TEST(ReceivePacer, AMarkThatWouldMoveLittleStillFallsToWhatTheResponseOwes) {
   // TLS library would leave the socket short of.
   Recorder recorder;
   const std::int64_t end = 4 << 20;
-  ReceivePacer pacer = recorder.pacer(end);
-  pacer.useSocket(kSocket);
-  auto [now, position] = feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(200));
+  ReceivePacer pacer = recorder.pacerOnSocket(end);
+  auto [now, position] = feedFast(pacer, milliseconds(200));
   ASSERT_EQ(pacer.mark(), ReceivePacer::kMostMark);
   const std::int64_t owed = 130 * 1024;
   pacer.afterBody(now, 16384, end - owed);
@@ -104,9 +113,8 @@ TEST(ReceivePacer, AMarkThatWouldMoveLittleStillFallsToWhatTheResponseOwes) {
 
 TEST(ReceivePacer, ASilenceBringsTheMarkBackToOneByteAndTheRateIsMeasuredAfresh) {
   Recorder recorder;
-  ReceivePacer pacer = recorder.pacer(kFarEnd);
-  pacer.useSocket(kSocket);
-  auto [now, position] = feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(300));
+  ReceivePacer pacer = recorder.pacerOnSocket(kFarEnd);
+  auto [now, position] = feedFast(pacer, milliseconds(300));
   ASSERT_GT(pacer.mark(), 1);
   pacer.whileWaiting(now + milliseconds(50));  // a pause within the interval: nothing changes
   EXPECT_GT(pacer.mark(), 1);
@@ -121,16 +129,15 @@ TEST(ReceivePacer, MarksGoOnlyToAKnownSocketAndStopWhenTheSystemRefusesThem) {
   {
     Recorder recorder;
     ReceivePacer pacer = recorder.pacer(kFarEnd);
-    feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(300));
+    feedFast(pacer, milliseconds(300));
     EXPECT_TRUE(recorder.marks.empty()) << "no socket known yet";
     EXPECT_EQ(pacer.mark(), 1);
   }
   {
     Recorder recorder;
     recorder.accepts = false;
-    ReceivePacer pacer = recorder.pacer(kFarEnd);
-    pacer.useSocket(kSocket);
-    feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(300));
+    ReceivePacer pacer = recorder.pacerOnSocket(kFarEnd);
+    feedFast(pacer, milliseconds(300));
     EXPECT_EQ(recorder.marks.size(), 1u) << "one refusal, then no more tries";
     EXPECT_FALSE(pacer.usable());
     EXPECT_EQ(pacer.mark(), 1);
@@ -138,12 +145,11 @@ TEST(ReceivePacer, MarksGoOnlyToAKnownSocketAndStopWhenTheSystemRefusesThem) {
   {
     // A redirect's new connection starts at the system's one byte and gets its own mark.
     Recorder recorder;
-    ReceivePacer pacer = recorder.pacer(kFarEnd);
-    pacer.useSocket(kSocket);
-    auto [now, position] = feed(pacer, Clock::now(), 16384, milliseconds(2), milliseconds(300));
+    ReceivePacer pacer = recorder.pacerOnSocket(kFarEnd);
+    auto [now, position] = feedFast(pacer, milliseconds(300));
     pacer.useSocket(kSocket + 1);
     EXPECT_EQ(pacer.mark(), 1);
-    feed(pacer, now, 16384, milliseconds(2), milliseconds(300), position);
+    feedFast(pacer, milliseconds(300), now, position);
     EXPECT_EQ(recorder.marks.back().first, kSocket + 1);
     EXPECT_GT(pacer.mark(), 1);
   }

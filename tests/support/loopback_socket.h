@@ -51,4 +51,20 @@ inline bool sendAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// The next request head on a kept-alive connection, up to and with its blank line, or ""
+// once the connection ends; bytes after the head stay in `pending` for the next call.
+inline std::string receiveRequestHead(int fd, std::string& pending) {
+  char buffer[4096];
+  for (;;) {
+    if (const std::size_t end = pending.find("\r\n\r\n"); end != std::string::npos) {
+      std::string head = pending.substr(0, end + 4);
+      pending.erase(0, end + 4);
+      return head;
+    }
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return {};
+    pending.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 }  // namespace testing_support
