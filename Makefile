@@ -36,7 +36,13 @@ WINDOWS_TEST_TARGETS ?=
 # make demo TARGET=windows: the Windows program under Wine.
 TARGET ?= linux
 
-.PHONY: all deps build dist demo test test-windows windows-test-build fuzz bench review windows clean
+# The machine-wide cache of the libraries built from source packages (scripts/library-cache.sh);
+# empty: /var/cache/wayloft-build where it can be written, else ~/.cache/wayloft-build.
+export WAYLOFT_BUILD_CACHE ?=
+# make test-loaded: the processor hogs kept running beside the suites.
+LOAD_WORKERS ?= 4
+
+.PHONY: all deps build dist demo test test-linux test-loaded test-windows windows-test-build fuzz bench review windows clean
 
 all: build
 
@@ -73,13 +79,26 @@ demo: dist
 endif
 
 # Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer; the
-# distributable's suites take the file make dist wrote. Then the Windows suites under Wine
-# (test-windows): a machine that cannot set them up fails the target.
+# distributable's suites take the file make dist wrote. The Linux suites (test-linux), then the
+# Windows suites under Wine (test-windows; a machine that cannot set them up fails them), each run
+# whatever the other did: both results are listed at the end, and either failing fails the target.
 test: dist
+	@scripts/test-parts.sh build/test-logs \
+	  "Linux suites" "$(MAKE) --no-print-directory test-linux JOBS=$(JOBS)" \
+	  "Windows suites" "$(MAKE) --no-print-directory test-windows JOBS=$(JOBS)"
+
+test-linux: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
-	$(MAKE) --no-print-directory test-windows JOBS=$(JOBS)
+
+# The Linux suites while LOAD_WORKERS processes (stress, at the suites' own priority) keep both
+# cores busy: a suite that passes only on a quiet machine fails here. Built before the load starts.
+test-loaded: dist
+	@scripts/install-deps.sh loaded
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	scripts/under-load.sh $(LOAD_WORKERS) ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
 # The signature parsers under libFuzzer with ASan/UBSan (clang), each for FUZZ_SECONDS, one after
 # the other in one process; the corpus grows in build/fuzz/corpus. Not part of `make test`.

@@ -38,6 +38,10 @@ fi
 if [ "${1:-}" = windows-tests ]; then
   packages+=(wine64 googletest)
 fi
+# `install-deps.sh loaded`: the processor load of `make test-loaded`.
+if [ "${1:-}" = loaded ]; then
+  packages+=(stress)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

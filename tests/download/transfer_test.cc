@@ -204,11 +204,14 @@ TEST_F(Transfer, ABatchTheDiskRefusesDuringASilenceFailsTheRequest) {
   EXPECT_THAT(log.messages(), ::testing::Contains(::testing::HasSubstr("Write Error. Task id：1 Download to:0 Receive:1000 Write:0")));
 }
 
+// The limit is on silence, not on the whole answer. Margin: the answer takes about 6.5 s, over
+// twice the 3 s limit, while the stage writes every 100 ms, so only a pause thirty times longer
+// than the stage's own (a machine stalled for 3 s) could cut it off.
 TEST_F(Transfer, ASlowAnswerThatKeepsFlowingIsNotCutOff) {
   stage::Faults slow;
-  slow.throttleBytesPerSecond = 512 * 1024;  // two seconds for the segment, over a one-second limit
+  slow.throttleBytesPerSecond = 160 * 1024;
   stage_.setFaults("/f.bin", slow);
-  timings_.requestTimeout = std::chrono::milliseconds(1000);
+  timings_.requestTimeout = std::chrono::milliseconds(3000);
   EXPECT_EQ(transfer(0, kMiB - 1, 0), CURLE_OK);
   EXPECT_EQ(written(), pattern(0, kMiB));
 }

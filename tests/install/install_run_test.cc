@@ -143,6 +143,12 @@ TEST_F(InstallTest, DownloadFailuresShowTheirBoxAndTheFailurePage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Each case starts without what the one before left in the temporary folder: the network
+    // is found down between two of the watchdog's looks, so on a busy machine that case's
+    // workers can fetch the whole file first, and a later case would resume it, complete,
+    // instead of meeting its own fault.
+    std::filesystem::remove_all(temp_ / "tmp");
+    std::filesystem::create_directories(temp_ / "tmp");
     if (c.host.empty()) {
       serveProduct();
     } else {
