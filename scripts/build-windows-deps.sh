@@ -27,7 +27,7 @@ log() { echo "windows-deps[$triplet]: $*" >&2; }
 # that folder.
 fetch() {
   log "source package $1"
-  "$root/dist/debian-source.sh" "$1" "$2" >/dev/null
+  "$root/dist/debian-source.sh" "$1" "$2" >/dev/null || return 1
   echo "$2/src/$1"
 }
 

@@ -65,8 +65,9 @@ cache_entry() {
   flock "$_lock"
   if ! _cache_verified "$_entry" key "$_key"; then
     [ -e "$_entry" ] && echo "library-cache: $_name: the entry in $_entry does not verify; building it again" >&2
-    rm -rf "$_entry"
-    _staging=$(mktemp -d "$_root/staging/$_name.XXXXXX")
+    # What a build of this key left when it was killed: no other builder of it can be running.
+    rm -rf "$_entry" "$_root/staging/$_name-$_digest".*
+    _staging=$(mktemp -d "$_root/staging/$_name-$_digest.XXXXXX")
     if ! "$@" "$_staging/prefix" >&2 || [ ! -d "$_staging/prefix" ]; then
       rm -rf "$_staging"
       exec {_lock}>&-

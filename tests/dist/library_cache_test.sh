@@ -89,6 +89,7 @@ kill -9 -- -"$killed"
 wait "$killed" 2>/dev/null
 before=$(build_count)
 expect_builds "after a killed build" $((before + 1)) "key five"
+[ -z "$(ls -A "$WAYLOFT_BUILD_CACHE/staging")" ] || fail "the killed build's staging folder is still there"
 
 if [ "$failures" -eq 0 ]; then echo "library cache: all checks passed"; fi
 [ "$failures" -eq 0 ]
