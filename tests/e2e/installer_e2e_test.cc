@@ -17,6 +17,10 @@ using e2e::InstallerSession;
 using ui_drive::MainWindowState;
 
 constexpr auto kStartTimeout = 60s;
+// Only a run that hangs takes this long; the waits end when the log says the run got there.
+constexpr auto kRunTimeout = 300s;
+// The same for the program's answer to a click.
+constexpr auto kAnswerTimeout = 60s;
 
 class InstallerEndToEnd : public ::testing::Test {
  protected:
@@ -54,19 +58,22 @@ TEST_F(InstallerEndToEnd, WholeInstallThroughTheWindow) {
   session.screenshot("1-install");
   ASSERT_TRUE(session.click(pid, MainWindowState::Install, "install_btn"));
 
-  // The progress bar moves while the download and the setup run.
+  // The progress bar moves while the download runs slowly; once it has been seen moving, the
+  // download goes at full speed, so the rest of the run takes what the machine needs for it,
+  // not what the throttled file would (on a busy machine that passed two minutes).
   const auto bar = session.geometry().mainWindow(MainWindowState::Running, "install_progress");
   ASSERT_TRUE(bar.has_value());
   const auto window = session.mainWindow(pid);
   ASSERT_TRUE(window.has_value());
   std::set<std::vector<std::uint32_t>> barPictures;
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (!session.waitForLog(" Install Totally Take ", 0ms) && std::chrono::steady_clock::now() < deadline) {
+  auto finished = [&] { return session.waitForLog(" Install Totally Take ", 0ms); };
+  while (barPictures.size() < 3 && !finished() && session.running(pid)) {
     barPictures.insert(session.display().pixels(*window, *bar));
     if (barPictures.size() == 2) session.screenshot("2-running");
     std::this_thread::sleep_for(200ms);
   }
-  ASSERT_TRUE(session.waitForLog(" Install Totally Take ", 0ms)) << session.logText();
+  session.services().clearFaults(std::string("/") + e2e::kSetupName);
+  ASSERT_TRUE(session.waitForLog(" Install Totally Take ", kRunTimeout)) << session.logText();
   EXPECT_GE(barPictures.size(), 3u) << "the progress bar did not move";
 
   std::this_thread::sleep_for(800ms);
@@ -147,7 +154,7 @@ TEST_F(InstallerEndToEnd, WholeInstallWithTheKeyboardAlone) {
     ASSERT_TRUE(session.display().pressKey(key)) << key;
     std::this_thread::sleep_for(150ms);
   }
-  ASSERT_TRUE(session.waitForLog(" Install Totally Take ", 120s)) << session.logText();
+  ASSERT_TRUE(session.waitForLog(" Install Totally Take ", kRunTimeout)) << session.logText();
   std::this_thread::sleep_for(800ms);
   session.screenshot("finished");
   ASSERT_TRUE(session.display().pressKey("Return"));
@@ -213,30 +220,33 @@ TEST_F(InstallerEndToEnd, TheLanguageListSwitchesTheTexts) {
 }
 
 TEST_F(InstallerEndToEnd, ClosingDuringTheDownloadAsksFirst) {
-  throttleDownload(16 * 1024);
+  // Margin: at 2 KiB/s a 1 MiB segment takes over eight minutes, so the download is still
+  // running when both questions have been answered, however busy the machine; and it still
+  // flows faster than the 1 KiB/s below which the installer gives up on it.
+  throttleDownload(2 * 1024);
   const pid_t pid = startShown();
   ASSERT_TRUE(session.click(pid, MainWindowState::Install, "install_btn"));
-  ASSERT_TRUE(session.services().waitForRequests(std::string("/") + e2e::kSetupName, 1, 30000ms));
+  ASSERT_TRUE(session.services().waitForRequests(std::string("/") + e2e::kSetupName, 1, kAnswerTimeout));
 
   // No: the box goes and the download goes on.
   ASSERT_TRUE(session.click(pid, MainWindowState::Running, "closebtn"));
-  ASSERT_TRUE(session.waitForLog(" ShowMsgBox: 2", 20s)) << session.logText();
+  ASSERT_TRUE(session.waitForLog(" ShowMsgBox: 2", kAnswerTimeout)) << session.logText();
+  const auto box = session.display().waitForWindow(e2e::kBoxTitle, 0, kAnswerTimeout);
+  ASSERT_TRUE(box.has_value());
   std::this_thread::sleep_for(500ms);
   session.screenshot("1-question");
   ASSERT_TRUE(session.clickInBox(tables::MSG_CANCEL, "btn_no"));
-  for (int k = 0; k < 50 && !session.display().windows(e2e::kBoxTitle).empty(); ++k) {
-    std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(session.display().windows(e2e::kBoxTitle).empty());
+  ASSERT_TRUE(session.waitForLog(" Message box MSG_CANCEL answered: no", kAnswerTimeout)) << session.logText();
+  EXPECT_TRUE(session.display().waitUntilGone(*box, kAnswerTimeout));
   EXPECT_TRUE(session.running(pid));
   EXPECT_FALSE(session.waitForLog(" Install Totally Take ", 0ms));
 
   // Yes: the installer ends.
   ASSERT_TRUE(session.click(pid, MainWindowState::Running, "closebtn"));
-  ASSERT_TRUE(session.waitForLog(" ShowMsgBox: 2", 20s, 2));
+  ASSERT_TRUE(session.waitForLog(" ShowMsgBox: 2", kAnswerTimeout, 2)) << session.logText();
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(session.clickInBox(tables::MSG_CANCEL, "btn_yes"));
-  expectEndsWithZero(pid, 30s);
+  expectEndsWithZero(pid, 60s);
 }
 
 TEST_F(InstallerEndToEnd, AFailedDownloadIsTriedAgain) {
@@ -245,7 +255,7 @@ TEST_F(InstallerEndToEnd, AFailedDownloadIsTriedAgain) {
   session.services().setFaults(std::string("/") + e2e::kSetupName, missing);
   const pid_t pid = startShown();
   ASSERT_TRUE(session.click(pid, MainWindowState::Install, "install_btn"));
-  ASSERT_TRUE(session.waitForLog(" ShowMsgBox: ", 120s)) << session.logText();
+  ASSERT_TRUE(session.waitForLog(" ShowMsgBox: ", kRunTimeout)) << session.logText();
   std::this_thread::sleep_for(500ms);
   session.screenshot("1-failure-box");
   const std::string log = session.logText();
@@ -271,7 +281,7 @@ TEST_F(InstallerEndToEnd, AFailedDownloadIsTriedAgain) {
 
   session.services().clearFaults(std::string("/") + e2e::kSetupName);
   ASSERT_TRUE(session.click(pid, MainWindowState::Finished, "start_app"));
-  ASSERT_TRUE(session.waitForLog(" Install Totally Take ", 120s)) << session.logText();
+  ASSERT_TRUE(session.waitForLog(" Install Totally Take ", kRunTimeout)) << session.logText();
   std::this_thread::sleep_for(800ms);
   session.screenshot("3-finished");
   EXPECT_FALSE(session.eventLabels("Download", "8.DownFail").empty());
