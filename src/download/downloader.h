@@ -54,6 +54,7 @@
 #include "download/download_task_manager.h"
 #include "download/download_thread_manager.h"
 #include "download/download_timings.h"
+#include "download/host_request_rate.h"
 
 enum DownloadState { DOWNLOAD_STOP = 0, DOWNLOAD_RUN = 1, DOWNLOAD_IDLE = 2 };
 
@@ -64,6 +65,7 @@ struct DownloadInfo {
   double percent = 0;            // two decimals, truncated
   std::int64_t totalTime = 0;    // milliseconds, DownloadTime after the update
   std::int32_t requestTimes = 0;
+  std::int64_t passedBy = 0;     // bytes a whole-file stream re-read: arrived, not progress
 };
 
 // Bytes per second: whole bytes per millisecond, times 1000; 0 without time.
@@ -102,13 +104,23 @@ class CDownloader {
     taskManager_.setTransferErrors(errors);
     pool_.setTransferErrors(errors);
   }
+  // The bound every request of this download waits for (by default one of its own); before
+  // downloadInit, and it must outlive the downloader.
+  void setRequestRate(HostRequestRate* rate) {
+    taskManager_.setRequestRate(rate);
+    pool_.setRequestRate(rate);
+  }
   const CDownloadTaskManager& taskManager() const { return taskManager_; }
 
  private:
   static int downloaderThread(CDownloader* downloader);
+  // The output file at the server's length; EC_NOT_ENOUGH_SPACE when the disk is full.
+  errorcode sizeOutput();
   void dispatchPass();
   void handOutRuns();
   void handOutWholeFile(std::chrono::steady_clock::time_point now);
+  // A request saw another version of the file: every segment starts over under it.
+  void startOver();
   void stopPhase();
   void saveTaskInfo();
 
@@ -123,6 +135,7 @@ class CDownloader {
   mutable std::mutex infoMutex_;
   DownloadInfo info_;
   CurlShare share_;  // outlives the task manager's and the workers' handles
+  HostRequestRate ownRate_;
   CDownloadTaskManager taskManager_;
   CDownloadThreadManager pool_;
   std::thread controller_;

@@ -134,7 +134,11 @@ TEST_F(SuperDownload, KeepsACompleteFileWithoutTransferringAByte) {
   progress_.calls.clear();
 
   EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), 1);
-  EXPECT_EQ(getsTo("setup.exe"), 0u);
+  // Only both ends of what is counted are compared with the server's: 1 KiB each.
+  EXPECT_EQ(getsTo("setup.exe"), 2u);
+  for (const auto& request : stage_.requestsTo("/setup.exe")) {
+    if (request.method == "GET") EXPECT_THAT(request.header("Range"), ::testing::MatchesRegex("bytes=[0-9]+-[0-9]+"));
+  }
   ASSERT_FALSE(progress_.calls.empty());
   EXPECT_EQ(progress_.calls.back(), std::make_pair(2 * kMiB + 5, 2 * kMiB + 5));
   EXPECT_TRUE(events_.withCategory("DownloadSpeed").empty());
@@ -153,7 +157,8 @@ TEST_F(SuperDownload, ResumesTheSegmentsTheTaskInfoFileCountsAsMissing) {
 
   EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), 1);
   EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
-  EXPECT_EQ(getsTo("setup.exe"), 2u);
+  // The two missing segments, and both ends of the counted ones compared first.
+  EXPECT_EQ(getsTo("setup.exe"), 4u);
   EXPECT_EQ(events_.withCategory("DownloaderInfo")[0].label, "2");
 }
 

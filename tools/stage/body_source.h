@@ -23,6 +23,9 @@ class BodySource {
 
   // Lower-case hexadecimal MD5 of the whole body; computed on first use, then kept.
   std::string md5() const;
+  // Names this version of the body, as a host's ETag and Last-Modified do: other bytes give
+  // another tag. Cheap: never reads a large body.
+  virtual std::uint64_t versionTag() const = 0;
 
  private:
   mutable std::once_flag md5Once_;
@@ -34,6 +37,7 @@ class MemoryBody : public BodySource {
   explicit MemoryBody(std::string bytes) : bytes_(std::move(bytes)) {}
   std::uint64_t size() const override { return bytes_.size(); }
   bool read(std::uint64_t offset, std::span<char> out) const override;
+  std::uint64_t versionTag() const override;
 
  private:
   std::string bytes_;
@@ -46,6 +50,7 @@ class PatternBody : public BodySource {
   PatternBody(std::uint64_t size, std::uint64_t seed) : size_(size), seed_(seed) {}
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, std::span<char> out) const override;
+  std::uint64_t versionTag() const override;
 
  private:
   std::uint64_t size_;
@@ -58,6 +63,8 @@ class DiskFileBody : public BodySource {
   DiskFileBody(std::filesystem::path path, std::uint64_t size) : path_(std::move(path)), size_(size) {}
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, std::span<char> out) const override;
+  // From the file's size and modification time, as a web server makes it.
+  std::uint64_t versionTag() const override;
 
  private:
   std::filesystem::path path_;
