@@ -36,10 +36,10 @@ struct ExpectedRange {
   // The version the request asked for in If-Range (none when its validator is empty), told
   // when the answer shows another one; may be null.
   FileVersion* version = nullptr;
-  std::string ifRange;
+  std::string ifRange{};
   // Of the answer being read: its validator, first byte and body length (-1: not named).
-  std::string etag;
-  std::string lastModified;
+  std::string etag{};
+  std::string lastModified{};
   std::int64_t first = -1;
   std::int64_t bodyLength = -1;
 };

@@ -137,7 +137,9 @@ TEST_F(SuperDownload, KeepsACompleteFileWithoutTransferringAByte) {
   // Only both ends of what is counted are compared with the server's: 1 KiB each.
   EXPECT_EQ(getsTo("setup.exe"), 2u);
   for (const auto& request : stage_.requestsTo("/setup.exe")) {
-    if (request.method == "GET") EXPECT_THAT(request.header("Range"), ::testing::MatchesRegex("bytes=[0-9]+-[0-9]+"));
+    if (request.method == "GET") {
+      EXPECT_THAT(request.header("Range"), ::testing::MatchesRegex("bytes=[0-9]+-[0-9]+"));
+    }
   }
   ASSERT_FALSE(progress_.calls.empty());
   EXPECT_EQ(progress_.calls.back(), std::make_pair(2 * kMiB + 5, 2 * kMiB + 5));

@@ -102,9 +102,10 @@ bool PositionedFile::setLength(std::int64_t length) {
   // before it with zeros; a volume without sparse files just grows the file.
   DWORD returned = 0;
   DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = length;
-  if (SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end)) return true;
+  // The handle's own position moves, which nothing else uses: every read and write names its offset.
+  LARGE_INTEGER end{};
+  end.QuadPart = length;
+  if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file)) return true;
   const DWORD error = GetLastError();
   if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) outOfSpace_ = true;
   return false;
