@@ -88,7 +88,10 @@ std::int64_t CDownloadTaskManager::getContentLength(CURLcode& code, bool freshCo
     // Whatever arrived belongs to no file: an error page of a proxy, a cut-off answer.
   } else if (redirected) {
     redirectLoop_ = true;
+    code = CURLE_TOO_MANY_REDIRECTS;  // as libcurl would say it
     LOG(INFO) << " [Error]: " << "redirected more than " << kMaxProbePasses << " times";
+  } else if (httpCode >= 300 && httpCode < 400) {
+    // A redirect not taken (refused, or without a Location): its page is not the file.
   } else if (httpCode >= 400) {
     // The length of an error page is not the file's: the file is not there.
     reportErrorAnswer(errors_, RemotePath, httpCode);

@@ -126,14 +126,15 @@ TEST_F(KillResume, AFileKilledTwentyTimesStillEndsWhole) {
 TEST_F(KillResume, KillsOnASlowLineLoseNoCountedByte) {
   const char* soak = std::getenv("WAYLOFT_SOAK_KILLS");
   const int kills = soak != nullptr ? std::atoi(soak) : 5;
-  const std::int64_t length = 24 * kMiB + 4321;
+  const std::int64_t length = 32 * kMiB + 4321;
   stage_.addPatternFile("setup.exe", length, 97);
   stage::Faults slow;
   slow.throttleBytesPerSecond = 200 * 1000;
   stage_.setFaults("/setup.exe", slow);
   const std::string local = path("setup.exe");
   std::mt19937 random(20261218);
-  std::uniform_int_distribution<int> delayMs(300, 1500);
+  // Long enough for most runs to save their progress (each tenth of the file) before the kill.
+  std::uniform_int_distribution<int> delayMs(1000, 3000);
 
   std::int64_t counted = 0;
   std::int64_t lost = 0;
