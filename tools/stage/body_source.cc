@@ -68,10 +68,10 @@ constexpr std::uint64_t kTagStart = 14695981039346656037ull;
 
 }  // namespace
 
-std::uint64_t MemoryBody::versionTag() const {
+MemoryBody::MemoryBody(std::string bytes) : bytes_(std::move(bytes)) {
   std::uint64_t tag = kTagStart;
-  for (const char byte : bytes_) tag = mixTag(tag, static_cast<unsigned char>(byte));
-  return mixTag(tag, bytes_.size());
+  for (const char byte : bytes_) tag = (tag ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+  tag_ = mixTag(tag, bytes_.size());
 }
 
 std::uint64_t PatternBody::versionTag() const { return mixTag(mixTag(kTagStart, seed_), size_); }

@@ -34,13 +34,14 @@ class BodySource {
 
 class MemoryBody : public BodySource {
  public:
-  explicit MemoryBody(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryBody(std::string bytes);
   std::uint64_t size() const override { return bytes_.size(); }
   bool read(std::uint64_t offset, std::span<char> out) const override;
-  std::uint64_t versionTag() const override;
+  std::uint64_t versionTag() const override { return tag_; }
 
  private:
   std::string bytes_;
+  std::uint64_t tag_;  // the body never changes: computed once
 };
 
 // Byte k of the pattern is byte (k mod 8) of a 64-bit word mixed from the seed and k / 8,
