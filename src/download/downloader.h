@@ -30,6 +30,10 @@
 //   nothing. So TotalRequestTimes and the CDN rule still count HTTP requests.
 // - A request ends on silence (no byte for the request time limit), never for its length,
 //   and at once when the download stops.
+// - Each request sends If-Range with the file's validator (FileVersion); an answer showing
+//   another version makes the controller end every request and start every segment over.
+// - Every request waits for its host's turn (HostRequestRate); the output file is sized to
+//   the server's length before the first request, and synced before each save.
 // - A server that answers a later range with the whole file (status 200) ignores ranges:
 //   that answer is refused, and once the requests in flight have ended one worker streams
 //   the whole file from its first byte, passing by what the segments already hold. The
@@ -37,8 +41,8 @@
 // - Reading: a worker runs its transfer step by step (MultiTransfer) and keeps its socket's
 //   receive low-water mark at about 40 ms of the connection's rate (ReceivePacer), so a slow
 //   connection wakes its worker a few dozen times a second instead of once per packet. The
-//   mark is one byte again before the response's last bytes (the end its Content-Range
-//   names), after a silence, and when a transfer that keeps its connection ends.
+//   mark is one byte again before the response's last bytes (the nearest end its
+//   Content-Range or its Content-Length names), after a silence, and when a transfer that keeps its connection ends.
 // Each worker keeps its libcurl handle for its life; connections, TLS sessions and names are
 // shared by the pool.
 #pragma once
