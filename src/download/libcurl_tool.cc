@@ -1,6 +1,7 @@
 #include "download/libcurl_tool.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "download/curl_share.h"
@@ -390,7 +391,10 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
     // mark must never wait for bytes that will not come.
     if (success && expected.pacer != nullptr && expected.bodyLength >= 0) {
       const std::int64_t start = expected.rangeNamed ? expected.first : 0;
-      expected.pacer->endsAt(start + expected.bodyLength);
+      // A length no file has (a hostile host) names no end.
+      if (expected.bodyLength <= std::numeric_limits<std::int64_t>::max() - start) {
+        expected.pacer->endsAt(start + expected.bodyLength);
+      }
     }
     return length;
   }
@@ -424,7 +428,9 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
   }
   expected.first = range->first;
   // A server may send less than asked; the connection goes back to the pool after it.
-  if (expected.pacer != nullptr && range->last >= range->first) expected.pacer->endsAt(range->last + 1);
+  if (expected.pacer != nullptr && range->last >= range->first && range->last < std::numeric_limits<std::int64_t>::max()) {
+    expected.pacer->endsAt(range->last + 1);
+  }
   return length;
 }
 

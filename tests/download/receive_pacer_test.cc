@@ -174,4 +174,31 @@ TEST(ReceivePacer, AnAnswersBodyLengthBoundsTheMarkWhateverItsRangeNames) {
   EXPECT_LE(pacer.mark(), kBody - position);
 }
 
+// Numbers near the largest there is (a hostile host) in the Content-Length or at the
+// range's end of an answer that starts part-way: no end is counted from them, and the
+// other end named still holds.
+TEST(ReceivePacer, AnAbsurdEndNamedLeavesTheOtherOne) {
+  constexpr std::int64_t kFrom = 1 << 20;
+  const struct {
+    const char* range;
+    const char* length;
+    std::int64_t end;
+  } cases[] = {
+      {"Content-Range: bytes 1048576-2097151/8388608\r\n", "Content-Length: 9223372036854775807\r\n", 2 * kFrom},
+      {"Content-Range: bytes 1048576-9223372036854775807/8388608\r\n", "Content-Length: 1048576\r\n", 2 * kFrom},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    ReceivePacer pacer = recorder.pacerOnSocket(kFarEnd);
+    ExpectedRange expected{kFrom, 8 << 20};
+    expected.pacer = &pacer;
+    for (std::string line : {std::string("HTTP/1.1 206 Partial Content\r\n"), std::string(c.range),
+                             std::string(c.length), std::string("\r\n")}) {
+      ASSERT_EQ(CLibcurlTool::HeaderCallback(line.data(), 1, line.size(), &expected), line.size()) << line;
+    }
+    const auto [now, position] = feed(pacer, Clock::now(), 1000, milliseconds(1), milliseconds(150), kFrom);
+    EXPECT_LE(pacer.mark(), c.end - position) << c.range << c.length;
+  }
+}
+
 }  // namespace
