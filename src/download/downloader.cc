@@ -16,6 +16,13 @@ constexpr auto kPassPause = std::chrono::milliseconds(1);
 // times, and costs little CPU on long runs. Until then passes come every kPassPause, so
 // that the first save follows the first bytes.
 constexpr auto kRunningPassPause = std::chrono::milliseconds(20);
+// A file that changes more often than this during one download is served by hosts that
+// disagree on its version (each with its own tag): starting over again would never end.
+constexpr int kMostStartOvers = 3;
+// Whole-file streams in a row that end before any byte the segments lack (cut at the same
+// place each time, by a limit on the connection's time or size): re-reading again would
+// never end, so no further stream goes and the stall rule ends the download.
+constexpr int kMostFruitlessStreams = 10;
 
 }  // namespace
 
@@ -156,7 +163,17 @@ void CDownloader::dispatchPass() {
     return;
   }
   started_ = true;
-  if (pool_.fileVersion().changed) startOver();
+  if (pool_.fileVersion().changed) {
+    if (startOvers_ == kMostStartOvers) {
+      LOG(INFO) << " The file keeps changing on the server: the download stops after " << startOvers_
+                << " start-overs";
+      std::int32_t running = DOWNLOAD_RUN;
+      state_.compare_exchange_strong(running, DOWNLOAD_STOP);
+      return;
+    }
+    ++startOvers_;
+    startOver();
+  }
   pool_.reclaimIdleThreads();
   taskManager_.requeueTriedTasks();
   updateDownloadInfo();
@@ -200,7 +217,21 @@ void CDownloader::handOutWholeFile(std::chrono::steady_clock::time_point now) {
   }
   // One stream at a time, once the requests of the ranged way have ended.
   if (pool_.hasBusyThreads() || !pool_.hasIdleThreads()) return;
-  if (const auto run = taskManager_.popWholeFileRun(now)) pool_.assignRunToIdleThread(taskManager_.allTasks(), *run);
+  const std::int64_t downloaded = taskManager_.downloadedBytes();
+  if (streamRunning_) {
+    streamRunning_ = false;
+    fruitlessStreams_ = downloaded == downloadedAtStream_ ? fruitlessStreams_ + 1 : 0;
+    if (fruitlessStreams_ == kMostFruitlessStreams) {
+      LOG(INFO) << " The stream of the whole file ended " << fruitlessStreams_
+                << " times in a row before any byte not yet written: no further stream";
+    }
+  }
+  if (fruitlessStreams_ >= kMostFruitlessStreams) return;
+  if (const auto run = taskManager_.popWholeFileRun(now)) {
+    pool_.assignRunToIdleThread(taskManager_.allTasks(), *run);
+    streamRunning_ = true;
+    downloadedAtStream_ = downloaded;
+  }
 }
 
 void CDownloader::startOver() {

@@ -123,7 +123,8 @@ class CDownloader {
   void dispatchPass();
   void handOutRuns();
   void handOutWholeFile(std::chrono::steady_clock::time_point now);
-  // A request saw another version of the file: every segment starts over under it.
+  // A request saw another version of the file: every segment starts over under it, at
+  // most kMostStartOvers times; then the download stops.
   void startOver();
   void stopPhase();
   void saveTaskInfo();
@@ -136,6 +137,12 @@ class CDownloader {
   std::atomic<bool> started_{false};
   bool progressSaved_ = false;  // controller thread only
   bool wholeFileLogged_ = false;  // controller thread only
+  // Controller thread only: start-overs so far, and of the whole-file streams whether one
+  // runs, the bytes counted when it began, and how many in a row ended with no new byte.
+  int startOvers_ = 0;
+  bool streamRunning_ = false;
+  std::int64_t downloadedAtStream_ = 0;
+  int fruitlessStreams_ = 0;
   mutable std::mutex infoMutex_;
   DownloadInfo info_;
   CurlShare share_;  // outlives the task manager's and the workers' handles

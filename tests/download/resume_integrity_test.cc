@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <future>
 
 #include "download/download_impl.h"
 #include "download_stage_fixture.h"
 #include "stage/body_source.h"
 #include "support/log_capture.h"
+#include "support/scripted_http_server.h"
 
 namespace download_test {
 namespace {
@@ -165,6 +168,43 @@ TEST_F(ResumeIntegrity, AWholeFileStreamResumesAcrossAttemptsWhenReReadingIsSlow
   EXPECT_EQ(download("setup.exe"), 1);
   EXPECT_THAT(log.messages(), Contains(" Load tasks from file success!"));
   EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
+}
+
+// Two hosts behind one name, each with its own version tag (one file deployed at two
+// times): every few requests show "another" file. The download starts over a few times,
+// then ends saying why, instead of starting over for ever.
+TEST_F(ResumeIntegrity, AFileThatKeepsChangingEndsTheDownload) {
+  const std::int64_t length = 3 * kMiB + 7;
+  const std::string file(static_cast<std::size_t>(length), 'w');
+  int answered = 0;
+  testing_support::ScriptedHttpServer server([&](const std::string& head) {
+    const std::string etag = (answered++ / 3) % 2 == 0 ? "\"a\"" : "\"b\"";
+    const std::string whole = "HTTP/1.1 200 OK\r\nETag: " + etag + "\r\nContent-Length: " + std::to_string(length) +
+                              "\r\n\r\n";
+    if (head.rfind("HEAD ", 0) == 0) return whole;
+    long first = 0;
+    long last = 0;
+    const std::size_t range = head.find("Range: bytes=");
+    const bool ranged = range != std::string::npos && std::sscanf(head.c_str() + range, "Range: bytes=%ld-%ld", &first, &last) == 2;
+    if (!ranged || head.find("If-Range: " + etag + "\r\n") == std::string::npos) return whole + file;
+    last = std::min<long>(last, length - 1);
+    return "HTTP/1.1 206 Partial Content\r\nETag: " + etag + "\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+           std::to_string(last) + "/" + std::to_string(length) + "\r\nContent-Length: " +
+           std::to_string(last - first + 1) + "\r\n\r\n" + file.substr(first, last - first + 1);
+  });
+  std::atomic<bool> stop{false};
+  LogCapture log;
+  CDownLoadImpl driver(events_, timings_);
+  driver.setStopFlag(&stop);
+  auto result = std::async(std::launch::async,
+                           [&] { return driver.SuperDownloadFile(server.url("/setup.exe"), path("k.exe"), ""); });
+  // It ends after a few start-overs, in seconds; a minute is the margin for a loaded machine,
+  // after which the test stops it.
+  const bool endedAlone = result.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  stop = true;
+  EXPECT_TRUE(endedAlone);
+  EXPECT_EQ(result.get(), -1);
+  EXPECT_THAT(log.messages(), Contains(HasSubstr(" The file keeps changing on the server")));
 }
 
 }  // namespace
