@@ -42,7 +42,7 @@ export WAYLOFT_BUILD_CACHE ?=
 # make test-loaded: the processor hogs kept running beside the suites.
 LOAD_WORKERS ?= 4
 
-.PHONY: all deps build dist demo test test-linux test-loaded test-windows windows-test-build fuzz bench review windows clean
+.PHONY: all deps build dist demo test test-linux test-loaded test-windows windows-test-build fuzz soak bench review windows clean
 
 all: build
 
@@ -116,6 +116,13 @@ fuzz: deps
 # The download engine side by side with curl and aria2c on a local nginx, near and behind the
 # shaping proxy (far CDN, the user's line, cuts); BENCH_QUICK=1 for a short pass (never part of `test`);
 # then the distributable's size and start-up cost against the unpacked program.
+# Long runs of the download engine, not part of `make test` (which runs their short versions):
+# 20 kills of the command-line front end at 200 KB/s per connection, none losing a counted byte.
+soak: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS) --target download_tests
+	WAYLOFT_SOAK_KILLS=20 $(TEST_DIR)/tests/download/download_tests --gtest_filter='KillResume.KillsOnASlowLine*'
+
 bench: dist
 	bench/download/run.sh
 	bench/dist/run.sh

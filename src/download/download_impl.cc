@@ -1,19 +1,16 @@
 #include "download/download_impl.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
 #include "config/configure.h"
 #include "download/downloader.h"
+#include "download/host_request_rate.h"
 #include "download/tick_count.h"
 #include "log/log.h"
 #include "platform/network_state.h"
-#include "platform/positioned_file.h"
 
 namespace {
 
@@ -26,54 +23,12 @@ std::string formatRate(const char* format, double rate) {
   return text;
 }
 
-// The host of a URL, as the network check asks for it; empty when the URL has none.
-std::string urlHost(const std::string& url) {
-  std::string host;
-  CURLU* parsed = curl_url();
-  if (parsed == nullptr) return host;
-  char* text = nullptr;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &text, 0) == CURLUE_OK) {
-    host = text;
-  }
-  curl_free(text);
-  curl_url_cleanup(parsed);
-  return host;
-}
-
-bool fileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
-}
-
-void removeFile(const std::string& path) {
-  std::error_code error;
-  std::filesystem::remove(path, error);
-}
-
 }  // namespace
 
 CDownLoadImpl::CDownLoadImpl(EventSink& events, const DownloadTimings& timings) : events_(events), timings_(timings) {}
 
 void CDownLoadImpl::reportProgress(std::int64_t done, std::int64_t total) {
   if (progress_ != nullptr) progress_->OnDownloadProgress(done, total);
-}
-
-bool CDownLoadImpl::removeUnresumableFile(const std::string& url, const std::string& localPath) {
-  CDownloadTaskManager probe(url, "", "", events_, nullptr, timings_);
-  probe.setTransferErrors(&errors_);
-  CURLcode code = CURLE_OK;
-  const std::int64_t length = probe.getContentLength(code);
-  if (probe.proxyRefused()) return false;
-  std::int64_t size = 0;
-  if (!platform::fileSize(localPath, size)) size = 0;
-  // No length found says nothing about the file: it stays for the next try.
-  if (length <= 0 || length == size) return true;
-  // The record that counts the file's bytes goes first: a stop in between leaves a file
-  // nothing counts, never a count of bytes that are gone.
-  if (fileExists(localPath + ".xml")) removeFile(localPath + ".xml");
-  removeFile(localPath);
-  return true;
 }
 
 int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& localPath, const std::string&) {
@@ -84,12 +39,10 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& 
   const bool cdn = isCdnUrl(url);
   proxyRefused_ = false;
   errors_.forgetLastFailure();
-  if (fileExists(localPath) && !removeUnresumableFile(url, localPath)) {
-    proxyRefused_ = true;  // asking again would only send the login again
-    return kFailed;
-  }
-
+  // A file left by an earlier run stays whatever its size: its task-info file alone says
+  // which of its bytes are good, and the downloader sizes it to the server's length.
   CDownloader downloader(url, localPath, localPath + ".xml", kWorkers, events_, timings_);
+  downloader.setRequestRate(&requestRate_);
   downloader.setExpectedSize(expectedSize_);
   downloader.setTransferErrors(&errors_);
   const errorcode init = downloader.downloadInit(kEventAction);
@@ -106,18 +59,41 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& 
   return kNotEnoughSpace;
 }
 
+namespace {
+
+// Bytes that arrived over a stretch of ticks, to hold against a least rate.
+struct RateWindow {
+  std::uint32_t startTick = 0;
+  std::int64_t startBytes = 0;
+
+  // Whether the stretch of `length` ms ending now brought fewer than `perSecond` bytes a
+  // second; a full stretch starts the next one.
+  bool tooSlow(std::uint32_t tick, std::int64_t bytes, std::chrono::milliseconds length, std::int64_t perSecond) {
+    if (static_cast<std::int64_t>(tick) - static_cast<std::int64_t>(startTick) < length.count()) return false;
+    const bool slow = bytes - startBytes < perSecond * length.count() / 1000;
+    startTick = tick;
+    startBytes = bytes;
+    return slow;
+  }
+};
+
+}  // namespace
+
 int CDownLoadImpl::watch(CDownloader& downloader, bool cdn, const std::string& host) {
   const std::int64_t length = downloader.contentLength();
   const std::int32_t segments = downloader.tasksCount();
   std::int64_t lastBytes = 0;
+  // What arrived, whether written or passed by (a whole-file stream re-reading what the
+  // segments hold): the stall rules watch the connection, not only the file.
+  std::int64_t lastArrived = 0;
   std::uint32_t lastTick = tickCount();
+  std::uint32_t lastArrivalTick = lastTick;
   bool stallReported = false;
   double fastest = 0.0;
   double slowest = kSlowestRateStart;
-  // The slow-drip window: at least the minimum speed over each stall limit.
-  std::uint32_t windowTick = lastTick;
-  std::int64_t windowBytes = 0;
-  const std::int64_t windowMinimum = timings_.minimumBytesPerSecond * timings_.stallLimit.count() / 1000;
+  // A slow drip never ends on its own; nor does a host that keeps the rate below any use.
+  RateWindow drip{lastTick, 0};
+  RateWindow useful{lastTick, 0};
   auto stopWith = [&downloader](int result) {
     downloader.stopDownload();
     downloader.waitForController();
@@ -129,26 +105,36 @@ int CDownLoadImpl::watch(CDownloader& downloader, bool cdn, const std::string& h
     if (!platform::isNetworkAliveFor(host)) return stopWith(kNetworkDown);
     if (downloader.outOfSpace()) return stopWith(kNotEnoughSpace);
     DownloadInfo info = downloader.currentInfo();
-    const std::int64_t idle = static_cast<std::int64_t>(info.tick) - static_cast<std::int64_t>(lastTick);
-    if (info.downloaded == lastBytes) {
+    const std::int64_t arrived = info.downloaded + info.passedBy;
+    if (arrived < lastArrived || info.downloaded < lastBytes) {
+      // The download started over (the file changed on the server): measured afresh.
+      lastArrived = arrived;
+      lastBytes = info.downloaded;
+      lastTick = lastArrivalTick = info.tick;
+      drip = useful = RateWindow{info.tick, arrived};
+    }
+    const std::int64_t idle = static_cast<std::int64_t>(info.tick) - static_cast<std::int64_t>(lastArrivalTick);
+    if (arrived == lastArrived) {
       if (idle >= timings_.noSpeedReport.count() && !stallReported) {
         stallReported = true;
         events_.sendEvent("DownloaderInfo00", "NoDownloadSpeed", "", false);
       }
       if (idle >= timings_.stallLimit.count()) return stopWith(kStalled);
+    } else {
+      lastArrived = arrived;
+      lastArrivalTick = info.tick;
     }
-    if (static_cast<std::int64_t>(info.tick) - static_cast<std::int64_t>(windowTick) >= timings_.stallLimit.count()) {
-      if (info.downloaded - windowBytes < windowMinimum) {
-        LOG(INFO) << " Download too slow: " << info.downloaded - windowBytes << " bytes in "
-                  << timings_.stallLimit.count() << " ms";
-        return stopWith(kStalled);
-      }
-      windowTick = info.tick;
-      windowBytes = info.downloaded;
+    if (drip.tooSlow(info.tick, arrived, timings_.stallLimit, timings_.minimumBytesPerSecond) ||
+        useful.tooSlow(info.tick, arrived, timings_.usefulRateWindow, timings_.usefulBytesPerSecond)) {
+      LOG(INFO) << " Download too slow: fewer than " << timings_.minimumBytesPerSecond << " bytes a second in "
+                << timings_.stallLimit.count() << " ms, or " << timings_.usefulBytesPerSecond << " in "
+                << timings_.usefulRateWindow.count() << " ms";
+      return stopWith(kStalled);
     }
     if (info.downloaded > lastBytes) {
-      if (idle > 0) {
-        const double rate = (info.downloaded - lastBytes) / kMegabyte / (idle / 1000.0);
+      const std::int64_t since = static_cast<std::int64_t>(info.tick) - static_cast<std::int64_t>(lastTick);
+      if (since > 0) {
+        const double rate = (info.downloaded - lastBytes) / kMegabyte / (since / 1000.0);
         fastest = std::max(fastest, rate);
         slowest = std::min(slowest, rate);
       }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "download/download_timings.h"
+#include "download/host_request_rate.h"
 #include "download/progress_receiver.h"
 #include "download/transfer_errors.h"
 #include "telemetry/event_sink.h"
@@ -51,8 +52,8 @@ class CDownLoadImpl {
   // Logs how often each folded line came since the last call (also done when the driver goes).
   void flushRepeatedLines() { errors_.flush(); }
 
-  // Downloads url into localPath, resuming from the task-info file beside it when the file
-  // there already has the server's length. The MD5 is not used here (checkMD5 is).
+  // Downloads url into localPath, resuming from the task-info file beside it when that still
+  // fits the file on the server. The MD5 is not used here (checkMD5 is).
   int SuperDownloadFile(const std::string& url, const std::string& localPath, const std::string& md5);
 
   // 1 when the file's digest equals md5 or md5Extra (in any case), else 0. Writes the
@@ -61,8 +62,6 @@ class CDownLoadImpl {
                const std::string& version);
 
  private:
-  // Removes a file the server's length no longer fits; false when the proxy refused the probe.
-  bool removeUnresumableFile(const std::string& url, const std::string& localPath);
   int watch(CDownloader& downloader, bool cdn, const std::string& host);
   void reportStatistics(const DownloadInfo& info, bool cdn, double slowest, double fastest);
   void reportProgress(std::int64_t done, std::int64_t total);
@@ -75,6 +74,8 @@ class CDownLoadImpl {
   bool proxyRefused_ = false;
   // Failed requests and lines each retry repeats, folded for all downloads of this driver.
   TransferErrors errors_;
+  // Requests to each host, bounded across all downloads and attempts of this driver.
+  HostRequestRate requestRate_;
 };
 
 // Lower-case hexadecimal MD5 of the file's bytes; the digest of nothing when it cannot be read.

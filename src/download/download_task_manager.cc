@@ -47,7 +47,7 @@ CDownloadTaskManager::CDownloadTaskManager(std::string remotePath, std::string l
 
 bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CURLcode& code, long& httpCode) {
   httpCode = 0;
-  code = tool.getHttpHeader(RemotePath, header, httpCode);
+  code = tool.getHttpHeader(RemotePath, header, httpCode, false);
   if (const auto cdn = findCdnCacheStatus(header)) {
     LOG(INFO) << " Cdn result: " << cdn->status << ", " << cdn->location;
     events_.sendEvent("Download", "3.CDNStatus", cdn->location + "/" + cdn->status, false);
@@ -69,6 +69,7 @@ std::int64_t CDownloadTaskManager::getContentLength(CURLcode& code, bool freshCo
   CLibcurlTool tool(share_, timings_);
   if (freshConnection) tool.setFreshConnection();
   tool.setTransferErrors(errors_);
+  tool.setRequestRate(rate_);
   std::string header;
   long httpCode = 0;
   int passes = 0;
@@ -79,13 +80,18 @@ std::int64_t CDownloadTaskManager::getContentLength(CURLcode& code, bool freshCo
   }
   std::int64_t length = 0;
   validator_.clear();
+  redirectLoop_ = false;
   proxyRefused_ = isProxyRefusal(tool.proxyConnectCode());
   if (proxyRefused_) {
     LOG(INFO) << " [Error]: " << "the proxy refused the connection: " << tool.proxyConnectCode();
   } else if (code != CURLE_OK) {
     // Whatever arrived belongs to no file: an error page of a proxy, a cut-off answer.
   } else if (redirected) {
+    redirectLoop_ = true;
+    code = CURLE_TOO_MANY_REDIRECTS;  // as libcurl would say it
     LOG(INFO) << " [Error]: " << "redirected more than " << kMaxProbePasses << " times";
+  } else if (httpCode >= 300 && httpCode < 400) {
+    // A redirect not taken (refused, or without a Location): its page is not the file.
   } else if (httpCode >= 400) {
     // The length of an error page is not the file's: the file is not there.
     reportErrorAnswer(errors_, RemotePath, httpCode);
@@ -111,6 +117,7 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
     }
     results[attempt] = "error:" + std::to_string(static_cast<int>(code));
     if (proxyRefused_) break;  // asking again would only send the login again
+    if (redirectLoop_) break;  // a redirect cycle is no passing fault
     if (attempt + 1 < kProbeAttempts) std::this_thread::sleep_for(timings_.probeRetryPause);
   }
   if (!eventAction.empty()) {
@@ -156,7 +163,7 @@ errorcode CDownloadTaskManager::checkLength(std::int64_t length) const {
     LOG(INFO) << " [Error]: " << "the disk cannot hold " << length << " bytes, " << *free << " are free";
     return EC_NOT_ENOUGH_SPACE;
   }
-  if (length / kSegmentSize >= INT32_MAX) {
+  if (length / kSegmentSize > kMaxSegments) {
     LOG(INFO) << " [Error]: " << "the length " << length << " is beyond what a download can be";
     return EC_NO_CONTENT_LENGTH;
   }
@@ -172,7 +179,8 @@ bool CDownloadTaskManager::writtenForThisUrl() const {
 
 bool CDownloadTaskManager::segmentsFitTheLayout() const {
   const std::int64_t count = std::max<std::int64_t>(1, ContentLength / kSegmentSize);
-  if (static_cast<std::int64_t>(allTasks_.size()) != count) return false;
+  // The count is what the CDN rule measures requests against: it must be the list's.
+  if (static_cast<std::int64_t>(allTasks_.size()) != count || TasksCount != count) return false;
   std::int64_t next = 0;
   for (const auto& task : allTasks_) {
     const bool last = task.get() == allTasks_.back().get();
@@ -208,7 +216,74 @@ errorcode CDownloadTaskManager::checkTaskInfo() {
   std::int64_t present = 0;
   if (!platform::fileSize(LocalPath, present)) present = 0;
   if (present < written) return EC_TASKINFO_MISMATCH;
-  return EC_SUCCESS;
+  // The server may have changed the file without telling (no validator), and the file on
+  // disk may hold other bytes than were counted (zeros after a power cut, a file replaced):
+  // both ends of what is counted are fetched again and compared.
+  switch (countedBytesMatchServer()) {
+    case CountedBytes::Same: return EC_SUCCESS;
+    case CountedBytes::Differ:
+      LOG(INFO) << " The saved bytes differ from the file on the server: the download starts over";
+      return EC_SIZE_CHANGED;
+    case CountedBytes::Unknown: break;
+  }
+  return EC_NO_CONTENT_LENGTH;
+}
+
+CDownloadTaskManager::CountedBytes CDownloadTaskManager::countedBytesMatchServer() {
+  // The first and the last segment holding counted bytes, and where those end.
+  const DownloadTask* first = nullptr;
+  const DownloadTask* last = nullptr;
+  auto countedEnd = [this](const DownloadTask& task) {
+    const std::int64_t position = task.DownloadedPos;
+    return position == task.EndPos ? std::min(task.EndPos + 1, ContentLength) : position;
+  };
+  for (const auto& task : allTasks_) {
+    if (countedEnd(*task) <= task->StartPos) continue;
+    if (first == nullptr) first = task.get();
+    last = task.get();
+  }
+  // Nothing counted, nothing to lose; a manager without the output file compares nothing.
+  if (first == nullptr || output_ == nullptr) return CountedBytes::Same;
+  CLibcurlTool tool(share_, timings_);
+  tool.setTransferErrors(errors_);
+  tool.setRequestRate(rate_);
+  const std::int64_t headEnd = std::min(countedEnd(*first), first->StartPos + kCheckedBytes);
+  const CountedBytes head = compareWithServer(tool, first->StartPos, headEnd);
+  if (head != CountedBytes::Same) return head;
+  const std::int64_t tailEnd = countedEnd(*last);
+  const std::int64_t tailStart = std::max(last->StartPos, tailEnd - kCheckedBytes);
+  if (last == first && tailStart < headEnd) return CountedBytes::Same;
+  return compareWithServer(tool, tailStart, tailEnd);
+}
+
+CDownloadTaskManager::CountedBytes CDownloadTaskManager::compareWithServer(CLibcurlTool& tool, std::int64_t first,
+                                                                           std::int64_t end) {
+  std::string remote;
+  std::int64_t startsAt = 0;
+  std::int64_t total = -1;
+  if (tool.getRange(RemotePath, first, end - 1, remote, startsAt, total) != CURLE_OK) return CountedBytes::Unknown;
+  if (total >= 0 && total != ContentLength) return CountedBytes::Differ;
+  // A server that ignores ranges sends the file from its start: only a check at the start
+  // can use it. Any other end cannot be compared and is taken on trust (the MD5 remains).
+  if (startsAt != first) return startsAt == 0 ? CountedBytes::Same : CountedBytes::Unknown;
+  const std::size_t wanted = static_cast<std::size_t>(end - first);
+  if (remote.size() < wanted) return CountedBytes::Unknown;
+  std::string local(wanted, '\0');
+  if (output_->readAt(first, local.data(), wanted) != wanted) return CountedBytes::Differ;
+  return remote.compare(0, wanted, local) == 0 ? CountedBytes::Same : CountedBytes::Differ;
+}
+
+void CDownloadTaskManager::restartAll(const std::string& validator) {
+  validator_ = validator;
+  activeTasks_.clear();
+  waitingTasks_.clear();
+  for (const auto& task : allTasks_) {
+    task->DownloadedPos = task->StartPos;
+    task->TaskStatus = TASK_NEW;
+    task->FailedAttempts = 0;
+    task->RetryAt = {};
+    waitingTasks_.push_back(task.get());
+  }
 }
 
 errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction) {
@@ -224,6 +299,11 @@ errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction)
   // The proxy refused the check: the segments stay as they were, and asking again would
   // only send the login again.
   if (proxyRefused_) return EC_NO_CONTENT_LENGTH;
+  // The saved bytes could not be compared with the server's: they stay for the next try.
+  if (check == EC_NO_CONTENT_LENGTH) {
+    LOG(INFO) << " The saved segments are kept: the server did not answer for their bytes";
+    return EC_NO_CONTENT_LENGTH;
+  }
   // Which of the two it was: the file as the server gives it now, or the saved list itself.
   LOG(INFO) << " taskinfo file error";
   LOG(INFO) << (check == EC_SIZE_CHANGED ? " The saved segments are not resumed: the server gave no length or another file"

@@ -16,14 +16,24 @@
 
 class CLibcurlTool;
 class CurlShare;
+class HostRequestRate;
 class TransferErrors;
+namespace platform {
+class PositionedFile;
+}
 
 class CDownloadTaskManager : public CTaskManager {
  public:
   static constexpr std::int64_t kSegmentSize = 1048576;
   static constexpr int kProbeAttempts = 5;
-  // A redirect chain longer than this ends the probe with no length.
+  // A redirect chain longer than this ends the probe with no length. The probe follows the
+  // redirects itself, one request each; libcurl follows none of them.
   static constexpr int kMaxProbePasses = 10;
+  // The most segments a download may have (64 GiB), and so the largest task-info file read.
+  static constexpr std::int64_t kMaxSegments = 65536;
+  static constexpr std::int64_t kMaxTaskInfoBytes = 64 * 1048576;
+  // Bytes compared at each end of what a resumed list counts as written.
+  static constexpr std::int64_t kCheckedBytes = 1024;
 
   CDownloadTaskManager(std::string remotePath, std::string localPath, std::string taskInfoPath, EventSink& events,
                        CurlShare* share = nullptr, const DownloadTimings& timings = {});
@@ -49,10 +59,22 @@ class CDownloadTaskManager : public CTaskManager {
   void setTransferErrors(TransferErrors* errors) { errors_ = errors; }
   // Whether the last probe was refused by the proxy (its CONNECT answered 407 or 403).
   bool proxyRefused() const { return proxyRefused_; }
+  // The output file, whose counted bytes a resume compares with the server's and which is
+  // synced before each save; none (a manager that only probes): nothing is compared.
+  void setOutputFile(platform::PositionedFile* output) { output_ = output; }
+  // The bound every request of this manager waits for; none: unbounded.
+  void setRequestRate(HostRequestRate* rate) { rate_ = rate; }
+  // The file's validator as the last probe saw it (ETag, else Last-Modified); empty: none.
+  const std::string& validator() const { return validator_; }
+  // The file changed on the server: every segment starts over, under its new validator.
+  // Controller thread, while no request runs.
+  void restartAll(const std::string& validator);
 
-  // Both always 1. writeTaskInfo replaces the file atomically (a failed save is logged); the positions it saves
-  // count only bytes whose writes have returned (see PositionedFile), so a process killed
-  // at any moment leaves a file that describes what is on disk.
+  // Both always 1. writeTaskInfo replaces the file atomically (a failed save is logged); the
+  // positions it saves count only bytes whose writes have returned and that the output file
+  // has put on the disk first, so neither a kill nor a power cut leaves a file that counts
+  // bytes the disk does not hold. readTaskInfo refuses a file larger than kMaxTaskInfoBytes
+  // or with more than kMaxSegments tasks before building anything from it.
   int readTaskInfo();
   int writeTaskInfo();
   bool taskInfoExists() const;
@@ -73,6 +95,10 @@ class CDownloadTaskManager : public CTaskManager {
   std::string taskInfoText() const;
   bool segmentsFitTheLayout() const;
   bool writtenForThisUrl() const;
+  // Whether the first and last kCheckedBytes counted as written are what the server has now.
+  enum class CountedBytes { Same, Differ, Unknown };
+  CountedBytes countedBytesMatchServer();
+  CountedBytes compareWithServer(CLibcurlTool& tool, std::int64_t first, std::int64_t end);
   errorcode checkLength(std::int64_t length) const;
 
   std::string taskInfoPath_;
@@ -88,7 +114,10 @@ class CDownloadTaskManager : public CTaskManager {
   std::string savedValidator_;
   std::int64_t expectedSize_ = 0;
   bool proxyRefused_ = false;
+  bool redirectLoop_ = false;
   bool taskInfoSaveFailed_ = false;
+  platform::PositionedFile* output_ = nullptr;
+  HostRequestRate* rate_ = nullptr;
   EventSink& events_;
   TransferErrors* errors_ = nullptr;
   CurlShare* share_;

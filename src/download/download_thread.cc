@@ -45,6 +45,7 @@ int CDownloadThread::run() {
   if (!tool_) {
     tool_ = std::make_unique<CLibcurlTool>(share_, timings_);
     tool_->setTransferErrors(errors_);
+    tool_->setRequestRate(rate_);
   }
   if (warmingUp_) {
     tool_->warmConnection(warmUpUrl_, abort_);
@@ -55,6 +56,8 @@ int CDownloadThread::run() {
   target.writeErrors = writeErrors_;
   target.abort = abort_;
   target.rangesIgnored = rangesIgnored_;
+  target.version = version_;
+  target.passedBy = passedBy_;
   target.run = &run_;
   std::int32_t start = 0;
   std::int64_t from = 0;

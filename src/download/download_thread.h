@@ -15,6 +15,8 @@
 
 class CLibcurlTool;
 class CurlShare;
+class HostRequestRate;
+struct FileVersion;
 class TransferErrors;
 namespace platform {
 class PositionedFile;
@@ -38,6 +40,13 @@ class CDownloadThread : public CThread {
   bool hasRun() const { return hasRun_; }
   // Where the worker's failed requests are logged; before the worker's first run.
   void setTransferErrors(TransferErrors* errors) { errors_ = errors; }
+  // What the pool shares with every request, before the worker's first run: the file's
+  // version (If-Range), the count of bytes a whole-file stream passed by, the request bound.
+  void setShared(FileVersion* version, std::atomic<std::int64_t>* passedBy, HostRequestRate* rate) {
+    version_ = version;
+    passedBy_ = passedBy;
+    rate_ = rate;
+  }
   // Controller: the next run, before it wakes the worker with assignTask(first segment).
   void setRun(const std::vector<std::unique_ptr<DownloadTask>>* segments, RunBounds bounds);
   // Controller, under the write mutex: the segments of the run the request has not reached
@@ -66,6 +75,9 @@ class CDownloadThread : public CThread {
   CurlShare* share_;
   DownloadTimings timings_;
   TransferErrors* errors_ = nullptr;
+  FileVersion* version_ = nullptr;
+  std::atomic<std::int64_t>* passedBy_ = nullptr;
+  HostRequestRate* rate_ = nullptr;
   std::unique_ptr<CLibcurlTool> tool_;
   TaskRun run_;
   std::string warmUpUrl_;

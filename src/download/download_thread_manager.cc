@@ -16,6 +16,7 @@ int CDownloadThreadManager::createThreads(int count) {
     auto worker = std::make_unique<CDownloadThread>(&writeMutex_, &workFinished_, &output_, &writeErrors_, &abort_,
                                                    &rangesIgnored_, share_, timings_);
     worker->setTransferErrors(errors_);
+    worker->setShared(&version_, &passedBy_, rate_);
     worker->start();
     idleThreads_.push_back(std::move(worker));
   }

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "download/download_timings.h"
+#include "download/file_version.h"
 #include "download/task_run.h"
 #include "download/thread_manager.h"
 #include "platform/positioned_file.h"
 
 class CurlShare;
 class CDownloadThread;
+class HostRequestRate;
 class TransferErrors;
 
 class CDownloadThreadManager : public CThreadManager {
@@ -25,6 +27,8 @@ class CDownloadThreadManager : public CThreadManager {
 
   // Where the workers' failed requests are logged; before createThreads.
   void setTransferErrors(TransferErrors* errors) { errors_ = errors; }
+  // The bound the workers' requests wait for; before createThreads.
+  void setRequestRate(HostRequestRate* rate) { rate_ = rate; }
   // Opens the output file (an existing one keeps its bytes), then creates count workers.
   // 0 when the file cannot be opened.
   int createThreads(int count) override;
@@ -42,11 +46,19 @@ class CDownloadThreadManager : public CThreadManager {
   // Cuts the busy run with the most segments ahead of its request in half and returns the
   // tail it gave up; none when no run has two segments ahead.
   std::optional<RunBounds> splitLargestRun();
-  // Ends every request in flight at once; the download is stopping.
+  // Ends every request in flight at once (the download is stopping or starts over); new
+  // requests end at once too until resumeTransfers.
   void abortTransfers() { abort_ = true; }
+  void resumeTransfers() { abort_ = false; }
+  // The version of the file the requests ask for, and whether one saw another.
+  FileVersion& fileVersion() { return version_; }
+  // Bytes whole-file streams passed by because the segments held them already.
+  std::int64_t passedBy() const { return passedBy_; }
   // Whether the server answered a later range with the whole file.
   bool rangesIgnored() const { return rangesIgnored_; }
 
+  // The output file, open once createThreads succeeded.
+  platform::PositionedFile& output() { return output_; }
   // Whether a write into the output file failed for lack of space.
   bool outOfSpace() const { return output_.outOfSpace(); }
   // Writes into the output file that failed, in every worker.
@@ -60,6 +72,9 @@ class CDownloadThreadManager : public CThreadManager {
   std::atomic<std::int64_t> writeErrors_{0};
   std::atomic<bool> abort_{false};
   std::atomic<bool> rangesIgnored_{false};
+  FileVersion version_;
+  std::atomic<std::int64_t> passedBy_{0};
+  HostRequestRate* rate_ = nullptr;
   CurlShare* share_;
   DownloadTimings timings_;
   TransferErrors* errors_ = nullptr;

@@ -29,6 +29,10 @@ struct DownloadTimings {
   // The driver gives up as stalled when fewer bytes than this per second arrive over the
   // stall limit (a slow drip never ends otherwise).
   std::int64_t minimumBytesPerSecond{1024};
+  // Nor can a host whose answers keep the download below a useful rate for a minute (a
+  // 300 MB file would take hours): the download is stalled as well.
+  std::int64_t usefulBytesPerSecond{16 * 1024};
+  std::chrono::milliseconds usefulRateWindow{60000};
 
   std::chrono::milliseconds retryPauseAfter(std::int32_t failedAttempts) const {
     auto pause = retryPause;

@@ -16,6 +16,13 @@ constexpr auto kPassPause = std::chrono::milliseconds(1);
 // times, and costs little CPU on long runs. Until then passes come every kPassPause, so
 // that the first save follows the first bytes.
 constexpr auto kRunningPassPause = std::chrono::milliseconds(20);
+// A file that changes more often than this during one download is served by hosts that
+// disagree on its version (each with its own tag): starting over again would never end.
+constexpr int kMostStartOvers = 3;
+// Whole-file streams in a row that end before any byte the segments lack (cut at the same
+// place each time, by a limit on the connection's time or size): re-reading again would
+// never end, so no further stream goes and the stall rule ends the download.
+constexpr int kMostFruitlessStreams = 10;
 
 }  // namespace
 
@@ -32,6 +39,8 @@ CDownloader::CDownloader(std::string remotePath, std::string localPath, std::str
       threadCount_(threadCount),
       taskManager_(RemotePath, LocalPath, taskInfoPath_, events, &share_, timings),
       pool_(LocalPath, &share_, timings) {
+  taskManager_.setOutputFile(&pool_.output());
+  setRequestRate(&ownRate_);
   info_.tick = tickCount();
   controller_ = std::thread(&CDownloader::downloaderThread, this);
 }
@@ -49,10 +58,26 @@ errorcode CDownloader::downloadInit(const std::string& eventAction) {
   const errorcode result = taskManager_.loadDownloadTask(eventAction);
   if (result == EC_SUCCESS) {
     started_ = false;
-    return EC_SUCCESS;
+    pool_.fileVersion().validator = taskManager_.validator();
+    return sizeOutput();
   }
   LOG(INFO) << " [Error]: " << "error to loadDownloadTask";
   return result;
+}
+
+errorcode CDownloader::sizeOutput() {
+  // The file has the server's length from the start, whatever its segments hold: a kill at
+  // any moment leaves a file the next run resumes, and a shorter one from a changed file
+  // loses what lay past its new end.
+  const std::int64_t length = taskManager_.contentLength();
+  if (pool_.output().setLength(length)) return EC_SUCCESS;
+  if (pool_.outOfSpace()) {
+    LOG(INFO) << " [Error]: " << "the disk cannot hold " << length << " bytes";
+    return EC_NOT_ENOUGH_SPACE;
+  }
+  // The writes size the file as they go, as they did before.
+  LOG(INFO) << " The output file could not be sized to " << length << " bytes";
+  return EC_SUCCESS;
 }
 
 int CDownloader::startDownload() {
@@ -87,6 +112,7 @@ int CDownloader::updateDownloadInfo() {
   const std::int64_t length = taskManager_.contentLength();
   next.percent = length == 0 ? 0.0 : std::floor(static_cast<double>(downloaded) / length * 10000) / 100;
   next.requestTimes = taskManager_.totalRequestTimes();
+  next.passedBy = pool_.passedBy();
   std::lock_guard lock(infoMutex_);
   info_ = next;
   return 1;
@@ -137,6 +163,17 @@ void CDownloader::dispatchPass() {
     return;
   }
   started_ = true;
+  if (pool_.fileVersion().changed) {
+    if (startOvers_ == kMostStartOvers) {
+      LOG(INFO) << " The file keeps changing on the server: the download stops after " << startOvers_
+                << " start-overs";
+      std::int32_t running = DOWNLOAD_RUN;
+      state_.compare_exchange_strong(running, DOWNLOAD_STOP);
+      return;
+    }
+    ++startOvers_;
+    startOver();
+  }
   pool_.reclaimIdleThreads();
   taskManager_.requeueTriedTasks();
   updateDownloadInfo();
@@ -180,7 +217,38 @@ void CDownloader::handOutWholeFile(std::chrono::steady_clock::time_point now) {
   }
   // One stream at a time, once the requests of the ranged way have ended.
   if (pool_.hasBusyThreads() || !pool_.hasIdleThreads()) return;
-  if (const auto run = taskManager_.popWholeFileRun(now)) pool_.assignRunToIdleThread(taskManager_.allTasks(), *run);
+  const std::int64_t downloaded = taskManager_.downloadedBytes();
+  if (streamRunning_) {
+    streamRunning_ = false;
+    fruitlessStreams_ = downloaded == downloadedAtStream_ ? fruitlessStreams_ + 1 : 0;
+    if (fruitlessStreams_ == kMostFruitlessStreams) {
+      LOG(INFO) << " The stream of the whole file ended " << fruitlessStreams_
+                << " times in a row before any byte not yet written: no further stream";
+    }
+  }
+  if (fruitlessStreams_ >= kMostFruitlessStreams) return;
+  if (const auto run = taskManager_.popWholeFileRun(now)) {
+    pool_.assignRunToIdleThread(taskManager_.allTasks(), *run);
+    streamRunning_ = true;
+    downloadedAtStream_ = downloaded;
+  }
+}
+
+void CDownloader::startOver() {
+  // Every request in flight fetches the old version: all end before a segment is reset.
+  pool_.abortTransfers();
+  while (pool_.hasBusyThreads()) {
+    pool_.reclaimIdleThreads();
+    if (pool_.hasBusyThreads()) pool_.workFinished().waitFor(std::chrono::milliseconds(10));
+  }
+  FileVersion& version = pool_.fileVersion();
+  const std::string seen = version.seenValidator();
+  taskManager_.restartAll(seen);
+  version.validator = seen;
+  version.changed = false;
+  pool_.resumeTransfers();
+  LOG(INFO) << " The download starts over: the file on the server changed";
+  saveTaskInfo();
 }
 
 void CDownloader::stopPhase() {

@@ -30,6 +30,10 @@
 //   nothing. So TotalRequestTimes and the CDN rule still count HTTP requests.
 // - A request ends on silence (no byte for the request time limit), never for its length,
 //   and at once when the download stops.
+// - Each request sends If-Range with the file's validator (FileVersion); an answer showing
+//   another version makes the controller end every request and start every segment over.
+// - Every request waits for its host's turn (HostRequestRate); the output file is sized to
+//   the server's length before the first request, and synced before each save.
 // - A server that answers a later range with the whole file (status 200) ignores ranges:
 //   that answer is refused, and once the requests in flight have ended one worker streams
 //   the whole file from its first byte, passing by what the segments already hold. The
@@ -37,8 +41,8 @@
 // - Reading: a worker runs its transfer step by step (MultiTransfer) and keeps its socket's
 //   receive low-water mark at about 40 ms of the connection's rate (ReceivePacer), so a slow
 //   connection wakes its worker a few dozen times a second instead of once per packet. The
-//   mark is one byte again before the response's last bytes (the end its Content-Range
-//   names), after a silence, and when a transfer that keeps its connection ends.
+//   mark is one byte again before the response's last bytes (the nearest end its
+//   Content-Range or its Content-Length names), after a silence, and when a transfer that keeps its connection ends.
 // Each worker keeps its libcurl handle for its life; connections, TLS sessions and names are
 // shared by the pool.
 #pragma once
@@ -54,6 +58,7 @@
 #include "download/download_task_manager.h"
 #include "download/download_thread_manager.h"
 #include "download/download_timings.h"
+#include "download/host_request_rate.h"
 
 enum DownloadState { DOWNLOAD_STOP = 0, DOWNLOAD_RUN = 1, DOWNLOAD_IDLE = 2 };
 
@@ -64,6 +69,7 @@ struct DownloadInfo {
   double percent = 0;            // two decimals, truncated
   std::int64_t totalTime = 0;    // milliseconds, DownloadTime after the update
   std::int32_t requestTimes = 0;
+  std::int64_t passedBy = 0;     // bytes a whole-file stream re-read: arrived, not progress
 };
 
 // Bytes per second: whole bytes per millisecond, times 1000; 0 without time.
@@ -102,13 +108,24 @@ class CDownloader {
     taskManager_.setTransferErrors(errors);
     pool_.setTransferErrors(errors);
   }
+  // The bound every request of this download waits for (by default one of its own); before
+  // downloadInit, and it must outlive the downloader.
+  void setRequestRate(HostRequestRate* rate) {
+    taskManager_.setRequestRate(rate);
+    pool_.setRequestRate(rate);
+  }
   const CDownloadTaskManager& taskManager() const { return taskManager_; }
 
  private:
   static int downloaderThread(CDownloader* downloader);
+  // The output file at the server's length; EC_NOT_ENOUGH_SPACE when the disk is full.
+  errorcode sizeOutput();
   void dispatchPass();
   void handOutRuns();
   void handOutWholeFile(std::chrono::steady_clock::time_point now);
+  // A request saw another version of the file: every segment starts over under it, at
+  // most kMostStartOvers times; then the download stops.
+  void startOver();
   void stopPhase();
   void saveTaskInfo();
 
@@ -120,9 +137,16 @@ class CDownloader {
   std::atomic<bool> started_{false};
   bool progressSaved_ = false;  // controller thread only
   bool wholeFileLogged_ = false;  // controller thread only
+  // Controller thread only: start-overs so far, and of the whole-file streams whether one
+  // runs, the bytes counted when it began, and how many in a row ended with no new byte.
+  int startOvers_ = 0;
+  bool streamRunning_ = false;
+  std::int64_t downloadedAtStream_ = 0;
+  int fruitlessStreams_ = 0;
   mutable std::mutex infoMutex_;
   DownloadInfo info_;
   CurlShare share_;  // outlives the task manager's and the workers' handles
+  HostRequestRate ownRate_;
   CDownloadTaskManager taskManager_;
   CDownloadThreadManager pool_;
   std::thread controller_;

@@ -1,10 +1,12 @@
 #include "download/libcurl_tool.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "download/curl_share.h"
 #include "download/header_text.h"
+#include "download/host_request_rate.h"
 #include "download/multi_transfer.h"
 #include "download/transfer_errors.h"
 #include "log/log.h"
@@ -97,7 +99,16 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   writeRepeatable(errors_, " Request Range: (" + std::to_string(target->task->TaskId) + ", " +
                                std::to_string(to - from) + ") " + range);
 
+  // A redirect cycle or a host answering in tiny pieces must not turn into a request storm.
+  if (rate_ != nullptr && !rate_->waitTurn(url, target->abort)) return CURLE_ABORTED_BY_CALLBACK;
   HeaderList headers(curl_slist_append(nullptr, kUserAgentHeader));
+  ExpectedRange expected{from, contentLength};
+  if (target->version != nullptr) {
+    expected.version = target->version;
+    expected.ifRange = ifRangeValue(target->version->validator);
+    // The bytes asked for belong with those already written only while the file is the same.
+    if (!expected.ifRange.empty()) curl_slist_append(headers.get(), ("If-Range: " + expected.ifRange).c_str());
+  }
   target->position = from;
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
@@ -112,7 +123,6 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CLibcurlTool::downloadFunc);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, target);
   curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
-  ExpectedRange expected{from, contentLength};
   expected.rangesIgnored = target->rangesIgnored;
   curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
@@ -176,6 +186,7 @@ std::size_t CLibcurlTool::downloadFunc(char* data, std::size_t size, std::size_t
       const std::size_t passed = std::min<std::size_t>(received - consumed, static_cast<std::size_t>(skip));
       consumed += passed;
       target->position += static_cast<std::int64_t>(passed);
+      if (target->passedBy != nullptr) *target->passedBy += static_cast<std::int64_t>(passed);
       continue;
     }
     const std::int64_t room = lastByte - target->position + 1;
@@ -319,6 +330,25 @@ int CLibcurlTool::transferProgress(void* opaque, curl_off_t, curl_off_t, curl_of
   return target->abort != nullptr && target->abort->load() ? 1 : 0;
 }
 
+namespace {
+
+// The answer's validator, chosen as the probe chooses it: its ETag, else its Last-Modified.
+const std::string& answerValidator(const ExpectedRange& expected) {
+  return expected.etag.empty() ? expected.lastModified : expected.etag;
+}
+
+// At the end of a successful answer's header block: whether it shows another version of
+// the file than the one asked for in If-Range. A 200 to If-Range means exactly that, unless
+// it names the same validator (a server that ignores ranges); any answer naming another
+// validator shows it too.
+bool showsAnotherVersion(const ExpectedRange& expected) {
+  if (expected.version == nullptr || expected.ifRange.empty()) return false;
+  const std::string& seen = answerValidator(expected);
+  return seen != expected.ifRange && (expected.status == 200 || !seen.empty());
+}
+
+}  // namespace
+
 std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedRange) {
   const std::size_t length = size * count;
   if (line == nullptr || expectedRange == nullptr) return length;
@@ -327,8 +357,14 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
   if (const int status = responseStatus(text); status != 0) {
     expected.status = status;
     expected.rangeNamed = false;
+    expected.etag.clear();
+    expected.lastModified.clear();
+    expected.first = -1;
+    expected.bodyLength = -1;
   }
-  if (expected.status == 200 && expected.from > 0) {
+  // With If-Range, a whole file may be the file's new version: the block's end decides.
+  const bool askedIfRange = expected.version != nullptr && !expected.ifRange.empty();
+  if (expected.status == 200 && expected.from > 0 && !askedIfRange) {
     LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was ignored: " << text;
     if (expected.rangesIgnored != nullptr) *expected.rangesIgnored = true;
     return 0;
@@ -337,12 +373,34 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
   // carries cannot be placed in the file, nor can any other success for a later range.
   if (text == "\r\n" || text == "\n") {
     const bool success = expected.status >= 200 && expected.status < 300;
+    if (success && showsAnotherVersion(expected)) {
+      LOG(INFO) << " The file changed on the server: " << expected.ifRange << " -> " << answerValidator(expected);
+      expected.version->markChanged(answerValidator(expected));
+      return 0;
+    }
+    if (success && expected.status == 200 && expected.from > 0) {
+      LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was ignored";
+      if (expected.rangesIgnored != nullptr) *expected.rangesIgnored = true;
+      return 0;
+    }
     if (success && !expected.rangeNamed && (expected.status == 206 || expected.from > 0)) {
       LOG(INFO) << " HeaderCallback error2: a " << expected.status << " answer without Content-Range";
       return 0;
     }
+    // The answer ends where its body does, even when its range names more: the socket's
+    // mark must never wait for bytes that will not come.
+    if (success && expected.pacer != nullptr && expected.bodyLength >= 0) {
+      const std::int64_t start = expected.rangeNamed ? expected.first : 0;
+      // A length no file has (a hostile host) names no end.
+      if (expected.bodyLength <= std::numeric_limits<std::int64_t>::max() - start) {
+        expected.pacer->endsAt(start + expected.bodyLength);
+      }
+    }
     return length;
   }
+  if (const auto etag = headerValue(text, "ETag")) expected.etag = std::string(*etag);
+  if (const auto modified = headerValue(text, "Last-Modified")) expected.lastModified = std::string(*modified);
+  if (const auto body = headerValue(text, "Content-Length")) expected.bodyLength = parseLeadingInt64(*body);
   // A whole file of another length than the probe found is another file: none of its bytes
   // belongs in this one.
   if (expected.status == 200) {
@@ -368,8 +426,11 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
     LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was answered with: " << text;
     return 0;
   }
+  expected.first = range->first;
   // A server may send less than asked; the connection goes back to the pool after it.
-  if (expected.pacer != nullptr && range->last >= range->first) expected.pacer->endsAt(range->last + 1);
+  if (expected.pacer != nullptr && range->last >= range->first && range->last < std::numeric_limits<std::int64_t>::max()) {
+    expected.pacer->endsAt(range->last + 1);
+  }
   return length;
 }
 
@@ -385,9 +446,11 @@ CURLcode CLibcurlTool::prepareTextFetch(const std::string& url, std::string* sin
   return applyTlsVerification(handle_, std::nullopt);
 }
 
-CURLcode CLibcurlTool::getHttpHeader(const std::string& url, std::string& header, long& httpCode) {
+CURLcode CLibcurlTool::getHttpHeader(const std::string& url, std::string& header, long& httpCode,
+                                     bool followRedirects) {
   header.clear();
   if (handle_ == nullptr) return CURLE_FAILED_INIT;
+  if (rate_ != nullptr) rate_->waitTurn(url);
   std::string received;
   curl_easy_setopt(handle_, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(handle_, CURLOPT_HEADER, 1L);
@@ -397,12 +460,88 @@ CURLcode CLibcurlTool::getHttpHeader(const std::string& url, std::string& header
     reportFailure(url, tls);
     return tls;
   }
+  if (!followRedirects) curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
   const CURLcode result = curl_easy_perform(handle_);
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &httpCode);
   header = std::move(received);
   cutTo(header, kHeaderBufferSize);
   if (result != CURLE_OK) reportFailure(url, result);
   return result;
+}
+
+namespace {
+
+// The body of a ranged GET, kept up to `most` bytes; the transfer ends once it has them.
+struct RangeSink {
+  std::string bytes;
+  std::size_t most = 0;
+  std::string headers;
+};
+
+std::size_t keepRangeBody(char* data, std::size_t size, std::size_t count, void* opaque) {
+  auto* sink = static_cast<RangeSink*>(opaque);
+  const std::size_t taken = std::min(size * count, sink->most - sink->bytes.size());
+  sink->bytes.append(data, taken);
+  return taken == size * count && sink->bytes.size() < sink->most ? taken : 0;
+}
+
+std::size_t keepRangeHeader(char* data, std::size_t size, std::size_t count, void* opaque) {
+  auto* sink = static_cast<RangeSink*>(opaque);
+  if (sink->headers.size() + size * count <= CLibcurlTool::kHeaderBufferSize) sink->headers.append(data, size * count);
+  return size * count;
+}
+
+}  // namespace
+
+CURLcode CLibcurlTool::getRange(const std::string& url, std::int64_t first, std::int64_t last, std::string& bytes,
+                                std::int64_t& startsAt, std::int64_t& total) {
+  bytes.clear();
+  startsAt = 0;
+  total = -1;
+  if (handle_ == nullptr || last < first) return CURLE_FAILED_INIT;
+  if (rate_ != nullptr) rate_->waitTurn(url);
+  RangeSink sink;
+  sink.most = static_cast<std::size_t>(last - first + 1);
+  const std::string range = std::to_string(first) + "-" + std::to_string(last);
+  curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.probeTimeout.count()));
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
+  CURLcode result = prepareTextFetch(url, nullptr);
+  curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(handle_, CURLOPT_RANGE, range.c_str());
+  curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &keepRangeBody);
+  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &keepRangeHeader);
+  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &sink);
+  if (result == CURLE_OK) result = curl_easy_perform(handle_);
+  long status = 0;
+  curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_setopt(handle_, CURLOPT_RANGE, nullptr);
+  curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, nullptr);
+  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, nullptr);
+  // Ending the transfer once the bytes asked for are in is no failure.
+  if (result == CURLE_WRITE_ERROR && sink.bytes.size() == sink.most) result = CURLE_OK;
+  if (result != CURLE_OK) {
+    reportFailure(url, result);
+    return result;
+  }
+  const std::string_view block = responseBlocks(sink.headers).empty() ? std::string_view(sink.headers)
+                                                                      : responseBlocks(sink.headers).back();
+  if (status == 206) {
+    const auto value = headerValue(block, "Content-Range");
+    const auto named = value ? parseContentRange(*value) : std::nullopt;
+    if (!named) return CURLE_RANGE_ERROR;
+    startsAt = named->first;
+    total = named->total;
+  } else if (status == 200) {
+    if (const auto size = headerValue(block, "Content-Length")) total = parseLeadingInt64(*size);
+  } else {
+    return CURLE_HTTP_RETURNED_ERROR;
+  }
+  bytes = std::move(sink.bytes);
+  return CURLE_OK;
 }
 
 CURLcode CLibcurlTool::getPageContent(const std::string& url, std::string& page, std::size_t bufferSize) {

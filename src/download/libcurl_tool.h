@@ -13,10 +13,12 @@
 #include <string>
 
 #include "download/download_timings.h"
+#include "download/file_version.h"
 #include "download/multi_transfer.h"
 #include "download/transfer_target.h"
 
 class CurlShare;
+class HostRequestRate;
 class TransferErrors;
 
 // What the answer to a ranged request must match: the first byte asked for and the
@@ -29,8 +31,17 @@ struct ExpectedRange {
   bool rangeNamed = false;
   // Raised on a whole file sent for a range that starts later; may be null.
   std::atomic<bool>* rangesIgnored = nullptr;
-  // Told where the answer ends when it names a shorter range; may be null.
+  // Told where the answer ends when it names a shorter range or a shorter body; may be null.
   ReceivePacer* pacer = nullptr;
+  // The version the request asked for in If-Range (none when its validator is empty), told
+  // when the answer shows another one; may be null.
+  FileVersion* version = nullptr;
+  std::string ifRange{};
+  // Of the answer being read: its validator, first byte and body length (-1: not named).
+  std::string etag{};
+  std::string lastModified{};
+  std::int64_t first = -1;
+  std::int64_t bodyLength = -1;
 };
 
 class CLibcurlTool {
@@ -65,8 +76,15 @@ class CLibcurlTool {
   static std::size_t HeaderCallback(char* line, std::size_t size, std::size_t count, void* expectedRange);
 
   // The header blocks of every response of the redirect chain, cut to fit
-  // kHeaderBufferSize, and the status of the last response.
-  CURLcode getHttpHeader(const std::string& url, std::string& header, long& httpCode);
+  // kHeaderBufferSize, and the status of the last response. Without followRedirects the
+  // chain is the one answer, and whoever asked follows its Location.
+  CURLcode getHttpHeader(const std::string& url, std::string& header, long& httpCode, bool followRedirects = true);
+  // Bytes first..last (inclusive) of url with one ranged GET that follows no redirect: at
+  // most that many bytes, and in `startsAt` the file offset of the first (0 when the server
+  // sent the whole file), in `total` the file's length the answer names (-1: none). Only
+  // a 200 or 206 answer gives bytes.
+  CURLcode getRange(const std::string& url, std::int64_t first, std::int64_t last, std::string& bytes,
+                    std::int64_t& startsAt, std::int64_t& total);
   // The body, cut to bufferSize - 1 bytes.
   CURLcode getPageContent(const std::string& url, std::string& page, std::size_t bufferSize);
   // The body, whatever the result; errors are logged only when asked.
@@ -93,6 +111,8 @@ class CLibcurlTool {
   // Where the failed requests of this tool are logged and remembered; none: straight to the
   // log. Must outlive the tool's operations.
   void setTransferErrors(TransferErrors* errors) { errors_ = errors; }
+  // The bound every request of this tool waits for; none: unbounded. Must outlive the tool.
+  void setRequestRate(HostRequestRate* rate) { rate_ = rate; }
 
  private:
   // TLS verification against the configured roots; the result of the VERIFYPEER option.
@@ -118,6 +138,7 @@ class CLibcurlTool {
   MultiHandle multi_;
   DownloadTimings timings_;
   TransferErrors* errors_ = nullptr;
+  HostRequestRate* rate_ = nullptr;
 };
 
 // The log text of a libcurl result code, with its leading blank.

@@ -1,11 +1,12 @@
 // ReceivePacer: how many bytes a transfer's socket gathers before its worker wakes to read
 // them (the receive low-water mark). Ten workers on slow connections otherwise wake for
 // every packet; with a mark worth kWakeInterval of the rate seen, each wakes about 25
-// times a second, whatever the rate. Near the response's end (the one it names, when a
-// server sends less than asked) the mark falls to one byte, so the last bytes never wait,
-// and the connection goes back to the pool with one byte whatever ended the answer; when
-// the bytes stop coming it falls at libcurl's next call (within a second), so a
-// connection that slows down is read as before. Used by the thread running the transfer.
+// times a second, whatever the rate. Near the response's end (the nearest of the one asked
+// for, the one its Content-Range names and the one its body's length gives) the mark falls
+// to one byte, so the last bytes never wait, and the connection goes back to the pool with
+// one byte whatever ended the answer; when the bytes stop coming it falls at libcurl's next
+// call (within a second), so a connection that slows down is read as before. Used by the
+// thread running the transfer.
 #pragma once
 
 #include <chrono>
@@ -35,7 +36,8 @@ class ReceivePacer {
   void useSocket(std::intptr_t socket);
   // `bytes` of the body arrived; the next one is at file offset `position`.
   void afterBody(Clock::time_point now, std::size_t bytes, std::int64_t position);
-  // The answer names its own end, before the one asked for (a server may cap a range).
+  // The answer names its own end, before the one asked for (a server may cap a range, or send
+  // a body shorter than its range); the nearest end named wins.
   void endsAt(std::int64_t responseEnd);
   // libcurl's progress call, after every read and at least once a second without one.
   void whileWaiting(Clock::time_point now);

@@ -2,8 +2,10 @@
 // file, written whole by the controller and read back when a later run resumes.
 #include <tinyxml2.h>
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "download/download_task_manager.h"
 #include "log/log.h"
@@ -62,6 +64,35 @@ std::unique_ptr<DownloadTask> readTask(const XMLElement* taskElement) {
   return task;
 }
 
+// The whole file when it holds at most `most` bytes; false when it holds more. A file that
+// cannot be read gives an empty text.
+bool readBoundedFile(const std::string& path, std::int64_t most, std::string& text) {
+  text.clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return true;
+  char chunk[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    text.append(chunk, got);
+    if (static_cast<std::int64_t>(text.size()) > most) break;
+  }
+  std::fclose(file);
+  return static_cast<std::int64_t>(text.size()) <= most;
+}
+
+// Start tags named "Task" (not "TasksCount") anywhere in the text.
+std::int64_t countTaskElements(std::string_view text) {
+  constexpr std::string_view kTag = "<Task";
+  std::int64_t count = 0;
+  for (std::size_t at = text.find(kTag); at != std::string_view::npos; at = text.find(kTag, at + kTag.size())) {
+    const std::size_t next = at + kTag.size();
+    if (next < text.size() && (text[next] == '>' || text[next] == '/' || std::isspace(static_cast<unsigned char>(text[next])))) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 bool CDownloadTaskManager::taskInfoExists() const {
@@ -72,8 +103,20 @@ bool CDownloadTaskManager::taskInfoExists() const {
 }
 
 int CDownloadTaskManager::readTaskInfo() {
+  std::string text;
+  std::int64_t size = 0;
+  if ((platform::fileSize(taskInfoPath_, size) && size > kMaxTaskInfoBytes) ||
+      !readBoundedFile(taskInfoPath_, kMaxTaskInfoBytes, text)) {
+    LOG(INFO) << " Task info refused: larger than " << kMaxTaskInfoBytes << " bytes";
+    return 1;
+  }
+  // Counted before a document is built: a file of millions of tasks costs nothing.
+  if (const std::int64_t tasks = countTaskElements(text); tasks > kMaxSegments) {
+    LOG(INFO) << " Task info refused: " << tasks << " tasks";
+    return 1;
+  }
   tinyxml2::XMLDocument document;
-  if (document.LoadFile(taskInfoPath_.c_str()) != tinyxml2::XML_SUCCESS) return 1;
+  if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) return 1;
   const XMLElement* root = document.RootElement();
   if (root == nullptr) return 1;
   for (const XMLElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
@@ -122,7 +165,11 @@ std::string CDownloadTaskManager::taskInfoText() const {
 int CDownloadTaskManager::writeTaskInfo() {
   // The download goes on without it: a later run then resumes from the file saved before, or
   // starts over. Said once per stretch of failures, not at every save.
-  const bool saved = platform::replaceFileAtomically(taskInfoPath_, taskInfoText());
+  const std::string text = taskInfoText();
+  // The bytes the text counts reach the disk before the text does: after a power cut the
+  // file never counts bytes that were still in the system's cache.
+  const bool synced = output_ == nullptr || !output_->isOpen() || output_->syncData();
+  const bool saved = synced && platform::replaceFileAtomically(taskInfoPath_, text);
   if (!saved && !taskInfoSaveFailed_) LOG(INFO) << " Task info not saved: " << taskInfoPath_;
   taskInfoSaveFailed_ = !saved;
   return 1;

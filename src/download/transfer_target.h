@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "download/download_task.h"
+#include "download/file_version.h"
 #include "download/receive_pacer.h"
 #include "download/task_run.h"
 #include "platform/positioned_file.h"
@@ -41,6 +42,11 @@ struct TransferTarget {
   std::atomic<bool>* rangesIgnored = nullptr;
   // Paces the socket's wake-ups while the transfer runs; may be null.
   ReceivePacer* pacer = nullptr;
+  // The version of the file the segments hold; may be null (no If-Range is sent).
+  FileVersion* version = nullptr;
+  // Bytes of a whole-file stream passed by because the segments already held them: they
+  // are not progress of the file, but they show the connection is alive. May be null.
+  std::atomic<std::int64_t>* passedBy = nullptr;
 
   // Bytes are held and the first of them waited the longest hold.
   bool heldTooLong(std::chrono::steady_clock::time_point now) const {

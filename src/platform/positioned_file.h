@@ -28,6 +28,14 @@ class PositionedFile {
   // Writes size bytes at offset (64-bit; the file grows as needed). Returns the bytes
   // written, fewer on an error such as a full disk.
   std::size_t writeAt(std::int64_t offset, const char* data, std::size_t size);
+  // Reads up to size bytes at offset; the bytes read, fewer at the file's end or on an error.
+  std::size_t readAt(std::int64_t offset, char* data, std::size_t size) const;
+  // Makes the file exactly length bytes long. Growing leaves a hole that reads as zeros
+  // (sparse), with its blocks reserved where the file system does that cheaply, so a full
+  // disk shows now rather than half-way. False when it cannot (a full disk sets outOfSpace).
+  bool setLength(std::int64_t length);
+  // Puts what the writes so far gave the system on the disk itself; false when it failed.
+  bool syncData();
   // Whether a write has failed because the disk (or the user's quota) is full.
   bool outOfSpace() const { return outOfSpace_; }
 

@@ -134,7 +134,13 @@ TEST_F(SuperDownload, KeepsACompleteFileWithoutTransferringAByte) {
   progress_.calls.clear();
 
   EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), 1);
-  EXPECT_EQ(getsTo("setup.exe"), 0u);
+  // Only both ends of what is counted are compared with the server's: 1 KiB each.
+  EXPECT_EQ(getsTo("setup.exe"), 2u);
+  for (const auto& request : stage_.requestsTo("/setup.exe")) {
+    if (request.method == "GET") {
+      EXPECT_THAT(request.header("Range"), ::testing::MatchesRegex("bytes=[0-9]+-[0-9]+"));
+    }
+  }
   ASSERT_FALSE(progress_.calls.empty());
   EXPECT_EQ(progress_.calls.back(), std::make_pair(2 * kMiB + 5, 2 * kMiB + 5));
   EXPECT_TRUE(events_.withCategory("DownloadSpeed").empty());
@@ -153,7 +159,8 @@ TEST_F(SuperDownload, ResumesTheSegmentsTheTaskInfoFileCountsAsMissing) {
 
   EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), 1);
   EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
-  EXPECT_EQ(getsTo("setup.exe"), 2u);
+  // The two missing segments, and both ends of the counted ones compared first.
+  EXPECT_EQ(getsTo("setup.exe"), 4u);
   EXPECT_EQ(events_.withCategory("DownloaderInfo")[0].label, "2");
 }
 
@@ -303,9 +310,19 @@ TEST_F(SuperDownload, GivesUpOnACdnThatNeedsTooManyRequests) {
 TEST_F(SuperDownload, FinishesAFileLargerThanTwoGibibytes) {
   const std::int64_t length = 2049 * kMiB + 777;
   stage_.addPatternFile("big.bin", length, 8);
-  // All but the last two segments are in place (as zeros of a sparse file: they are not read back).
+  // All but the last two segments are in place (as zeros of a sparse file: they are not read
+  // back), but for the KiB at each end of them, which a resume compares with the server's.
   { std::ofstream create(path("big.bin")); }
   std::filesystem::resize_file(path("big.bin"), static_cast<std::uintmax_t>(length));
+  {
+    platform::PositionedFile file;
+    ASSERT_TRUE(file.openForUpdate(path("big.bin")));
+    for (const std::int64_t at : {std::int64_t{0}, 2047 * kMiB - 1024}) {
+      std::string bytes(1024, '\0');
+      stage::fillPattern(8, static_cast<std::uint64_t>(at), bytes);
+      ASSERT_EQ(file.writeAt(at, bytes.data(), bytes.size()), bytes.size());
+    }
+  }
   std::vector<SavedTask> tasks = savedLayout(length, TASK_FINISHED);
   for (std::size_t i = tasks.size() - 2; i < tasks.size(); ++i) {
     tasks[i].status = TASK_NEW;
@@ -314,7 +331,7 @@ TEST_F(SuperDownload, FinishesAFileLargerThanTwoGibibytes) {
   testing_support::writeFile(path("big.bin.xml"), taskInfoXml(length, tasks, url("big.bin")));
 
   EXPECT_EQ(download(url("big.bin"), path("big.bin")), 1);
-  EXPECT_EQ(getsTo("big.bin"), 2u);
+  EXPECT_EQ(getsTo("big.bin"), 4u);  // both ends compared, then the two segments
   const std::int64_t from = 2047 * kMiB;
   std::ifstream file(path("big.bin"), std::ios::binary);
   file.seekg(from);

@@ -118,9 +118,10 @@ TEST_F(Downloader, ResumesTheTaskInfoFileOfThePreviousEngine) {
   for (const auto& request : stage_.requestsTo("/old.bin")) {
     if (request.method == "GET") ranges.push_back(request.header("Range"));
   }
-  // The partial segments continue where they stopped; the finished ones are not fetched.
-  EXPECT_THAT(ranges, ::testing::UnorderedElementsAre("bytes=300000-1048575", "bytes=1048576-2097151",
-                                                      "bytes=4194302-4194303"));
+  // The partial segments continue where they stopped; the finished ones are not fetched. The
+  // first and the last KiB counted are fetched first, to compare them with the disk.
+  EXPECT_THAT(ranges, ::testing::UnorderedElementsAre("bytes=0-1023", "bytes=5242975-5243998", "bytes=300000-1048575",
+                                                      "bytes=1048576-2097151", "bytes=4194302-4194303"));
 }
 
 TEST_F(Downloader, ACompleteListIsNotDownloadedAgain) {
@@ -135,7 +136,8 @@ TEST_F(Downloader, ACompleteListIsNotDownloadedAgain) {
   ASSERT_EQ(second->downloadInit("Download"), EC_SUCCESS);
   runToEnd(*second);
   EXPECT_FALSE(second->started());
-  EXPECT_EQ(getsTo("f.bin"), 0u);
+  // Only both ends are compared with the server's, a KiB each.
+  EXPECT_EQ(getsTo("f.bin"), 2u);
   EXPECT_EQ(stage_.fileMd5("f.bin"), fileMd5Hex(path("f.bin")));
 }
 

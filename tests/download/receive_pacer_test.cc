@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "download/libcurl_tool.h"
 #include "download/receive_pacer.h"
 
 namespace {
@@ -152,6 +153,51 @@ TEST(ReceivePacer, MarksGoOnlyToAKnownSocketAndStopWhenTheSystemRefusesThem) {
     feedFast(pacer, milliseconds(300), now, position);
     EXPECT_EQ(recorder.marks.back().first, kSocket + 1);
     EXPECT_GT(pacer.mark(), 1);
+  }
+}
+
+// A 206 whose Content-Range names a whole MiB but whose body holds 200,000 bytes, kept
+// alive: the mark follows what the body can still deliver, never the range.
+TEST(ReceivePacer, AnAnswersBodyLengthBoundsTheMarkWhateverItsRangeNames) {
+  constexpr std::int64_t kBody = 200000;
+  Recorder recorder;
+  ReceivePacer pacer = recorder.pacerOnSocket(kFarEnd);
+  ExpectedRange expected{0, 8 << 20};
+  expected.pacer = &pacer;
+  for (std::string line : {"HTTP/1.1 206 Partial Content\r\n", "Content-Range: bytes 0-1048575/8388608\r\n",
+                           "Content-Length: 200000\r\n", "\r\n"}) {
+    ASSERT_EQ(CLibcurlTool::HeaderCallback(line.data(), 1, line.size(), &expected), line.size()) << line;
+  }
+  // About 10 MB/s for 150 ms: a mark of the rate alone would be the ceiling.
+  const auto [now, position] = feed(pacer, Clock::now(), 1000, milliseconds(1), milliseconds(150));
+  ASSERT_LT(position, kBody);
+  EXPECT_LE(pacer.mark(), kBody - position);
+}
+
+// Numbers near the largest there is (a hostile host) in the Content-Length or at the
+// range's end of an answer that starts part-way: no end is counted from them, and the
+// other end named still holds.
+TEST(ReceivePacer, AnAbsurdEndNamedLeavesTheOtherOne) {
+  constexpr std::int64_t kFrom = 1 << 20;
+  const struct {
+    const char* range;
+    const char* length;
+    std::int64_t end;
+  } cases[] = {
+      {"Content-Range: bytes 1048576-2097151/8388608\r\n", "Content-Length: 9223372036854775807\r\n", 2 * kFrom},
+      {"Content-Range: bytes 1048576-9223372036854775807/8388608\r\n", "Content-Length: 1048576\r\n", 2 * kFrom},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    ReceivePacer pacer = recorder.pacerOnSocket(kFarEnd);
+    ExpectedRange expected{kFrom, 8 << 20};
+    expected.pacer = &pacer;
+    for (std::string line : {std::string("HTTP/1.1 206 Partial Content\r\n"), std::string(c.range),
+                             std::string(c.length), std::string("\r\n")}) {
+      ASSERT_EQ(CLibcurlTool::HeaderCallback(line.data(), 1, line.size(), &expected), line.size()) << line;
+    }
+    const auto [now, position] = feed(pacer, Clock::now(), 1000, milliseconds(1), milliseconds(150), kFrom);
+    EXPECT_LE(pacer.mark(), c.end - position) << c.range << c.length;
   }
 }
 

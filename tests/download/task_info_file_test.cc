@@ -126,6 +126,7 @@ TEST_F(TaskInfoFile, RegeneratesAListThatDoesNotFit) {
       {"an unknown status", taskInfoXml(kLength, unknownStatus, url("f"))},
       {"a finished segment not written to its end", taskInfoXml(kLength, finishedShort, url("f"))},
       {"one segment for a file of two", taskInfoXml(kLength, oneForAll, url("f"))},
+      {"a count that is not its segments'", taskInfoXml(kLength, savedLayout(kLength, 0), url("f"), 0)},
       {"segments of another URL", taskInfoXml(kLength, savedLayout(kLength, 0), url("old"))},
       {"written for another URL", otherSource},
       {"a malformed file", "<TaskInfo><TasksCount>2</Tasks"},
@@ -145,13 +146,15 @@ TEST_F(TaskInfoFile, RegeneratesAListThatDoesNotFit) {
   }
 }
 
-TEST_F(TaskInfoFile, ValidatesTheLayoutNotTheCount) {
+// The count is what the CDN rule holds the requests against: a saved 0 would fail a CDN URL
+// after three requests.
+TEST_F(TaskInfoFile, ValidatesTheLayoutAndTheCount) {
   makeOutput(kLength);
-  save(taskInfoXml(kLength, savedLayout(kLength, 1), url("f"), 17));
+  save(taskInfoXml(kLength, savedLayout(kLength, 1), url("f")));
   CDownloadTaskManager tasks = manager();
   tasks.readTaskInfo();
   EXPECT_EQ(tasks.checkTaskInfo(), EC_SUCCESS);
-  EXPECT_EQ(tasks.tasksCount(), 17);
+  EXPECT_EQ(tasks.tasksCount(), 2);
   EXPECT_TRUE(tasks.allTasksFinished());
 
   std::vector<SavedTask> gap = savedLayout(kLength, 0);
@@ -162,6 +165,8 @@ TEST_F(TaskInfoFile, ValidatesTheLayoutNotTheCount) {
   } cases[] = {
       {taskInfoXml(kLength + 1, savedLayout(kLength + 1, 0), url("f")), EC_SIZE_CHANGED},
       {taskInfoXml(kLength, gap, url("f")), EC_TASKINFO_MISMATCH},
+      {taskInfoXml(kLength, savedLayout(kLength, 1), url("f"), 17), EC_TASKINFO_MISMATCH},
+      {taskInfoXml(kLength, savedLayout(kLength, 1), url("f"), 0), EC_TASKINFO_MISMATCH},
       {"not xml", EC_SIZE_CHANGED},
   };
   for (const auto& c : cases) {
@@ -211,6 +216,37 @@ TEST_F(TaskInfoFile, IsVoidWhenTheFileChangedOnTheServer) {
   CDownloadTaskManager changed = onServer();
   ASSERT_EQ(changed.loadDownloadTask(""), EC_SUCCESS);
   EXPECT_FALSE(changed.allTasksFinished());
+}
+
+// Files no run writes: refused before a document is built from them, by their size or by
+// their count of tasks, and a new list is made.
+TEST_F(TaskInfoFile, AFileTooLargeOrWithTooManyTasksIsRefusedBeforeParsing) {
+  std::string millions = "<TaskInfo><TasksCount>2</TasksCount><ContentLength>" + std::to_string(kLength) +
+                         "</ContentLength>";
+  for (int i = 0; i < 2000000; ++i) millions += "<Task/>";
+  millions += "</TaskInfo>";
+  const struct {
+    const char* what;
+    std::int64_t size;  // a sparse file of that size, else `text`
+    std::string text;
+    const char* logged;
+  } cases[] = {
+      {"two million tasks", 0, millions, " Task info refused: 2000000 tasks"},
+      {"beyond the size cap", CDownloadTaskManager::kMaxTaskInfoBytes + 1, "", " Task info refused: larger than "},
+  };
+  makeOutput(kLength);
+  for (const auto& c : cases) {
+    save(c.text);
+    if (c.size > 0) std::filesystem::resize_file(path("out.bin.xml"), static_cast<std::uintmax_t>(c.size));
+    LogCapture log;
+    CDownloadTaskManager tasks = manager();
+    tasks.readTaskInfo();
+    EXPECT_TRUE(tasks.allTasks().empty()) << c.what;
+    EXPECT_THAT(log.messages(), Contains(::testing::HasSubstr(c.logged))) << c.what;
+    CDownloadTaskManager again = manager();
+    EXPECT_EQ(again.loadDownloadTask(""), EC_SUCCESS) << c.what;
+    EXPECT_EQ(again.allTasks().size(), 2u) << c.what;
+  }
 }
 
 TEST_F(TaskInfoFile, AMissingFileIsGeneratedWithoutComplaint) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <random>
 
 #include "download/download_impl.h"
@@ -108,6 +109,27 @@ TEST_F(WholeFileStream, AStreamCutAtRandomPointsEndsWhole) {
   });
   EXPECT_EQ(download(server, path("c.exe")), 1);
   EXPECT_TRUE(testing_support::readFile(path("c.exe")) == file);
+}
+
+// A stream cut at the same point every time (a connection's time or size limit), before it
+// reaches a byte the segments lack, gains nothing: the download ends as stalled instead of
+// re-reading the same bytes for ever.
+TEST_F(WholeFileStream, AStreamCutBeforeItsNewBytesEveryTimeEndsAsStalled) {
+  const std::int64_t length = 3 * kMiB + 5;
+  const std::string file = patternFile(length, 13);
+  testing_support::ScriptedHttpServer server([&](const std::string& head) {
+    if (head.rfind("HEAD ", 0) == 0) return head200(length);
+    return head200(length) + file.substr(0, static_cast<std::size_t>(kMiB + 100));
+  });
+  std::atomic<bool> stop{false};
+  CDownLoadImpl driver(events_, timings_);
+  driver.setStopFlag(&stop);
+  auto result = std::async(std::launch::async,
+                           [&] { return driver.SuperDownloadFile(server.url("/setup.exe"), path("c.exe"), ""); });
+  // It ends a stall limit (1.5 s) after a few streams; a minute is the margin for a loaded
+  // machine, after which the test stops it.
+  if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) stop = true;
+  EXPECT_EQ(result.get(), -3);
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ TEST_F(WineDownloadStage, ResumesOnlyTheSegmentsTheTaskInfoFileCountsAsMissing) 
 
   EXPECT_EQ(download(RemoteStage::url("setup.exe"), path("setup.exe")), CDownLoadImpl::kComplete);
   EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
-  EXPECT_EQ(stage_.countOf("/setup.exe", "GET"), 2u);
+  // The two segments, and the KiB at each end of the counted ones, compared first.
+  EXPECT_EQ(stage_.countOf("/setup.exe", "GET"), 4u);
 }
 
 TEST_F(WineDownloadStage, ServerFaults) {

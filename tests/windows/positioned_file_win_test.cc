@@ -27,6 +27,21 @@ TEST(WinPositionedFile, AnExistingFileIsKeptAndWrittenInPlace) {
   EXPECT_EQ(readFile(dir / "setup.exe"), std::string("abXYef\0\0Z", 9));
 }
 
+TEST(WinPositionedFile, TakesTheLengthItIsGivenAndReadsItBack) {
+  testing_support::TempDir dir;
+  platform::PositionedFile file;
+  ASSERT_TRUE(file.openForUpdate((dir / "setup.exe").string()));
+  ASSERT_EQ(file.writeAt(0, "abc", 3), 3u);
+  for (const std::int64_t length : {std::int64_t{8}, std::int64_t{2}}) {
+    ASSERT_TRUE(file.setLength(length));
+    EXPECT_EQ(std::filesystem::file_size(dir / "setup.exe"), static_cast<std::uintmax_t>(length));
+  }
+  char read[4] = {};
+  EXPECT_EQ(file.readAt(0, read, sizeof read), 2u);
+  EXPECT_EQ(std::string(read, 2), "ab");
+  EXPECT_TRUE(file.syncData());
+}
+
 TEST(WinPositionedFile, AFolderInTheDownloadsPlaceIsRefused) {
   testing_support::TempDir dir;
   std::filesystem::create_directory(dir / "setup.exe");

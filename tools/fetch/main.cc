@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "download/download_impl.h"
@@ -95,7 +96,12 @@ int main(int argc, char** argv) {
   if (!options->md5.empty()) {
     const std::string digest = fileMd5Hex(options->file);
     if (!sameMd5Text(digest, options->md5)) {
-      std::fprintf(stderr, "corvane-fetch: MD5 %s, expected %s\n", digest.c_str(), options->md5.c_str());
+      // Without the record that counts its bytes, the next run fetches the file again
+      // instead of finding it complete and failing the same way for ever.
+      std::error_code ignored;
+      std::filesystem::remove(options->file + ".xml", ignored);
+      std::fprintf(stderr, "corvane-fetch: MD5 %s, expected %s; the next run downloads the file again\n",
+                   digest.c_str(), options->md5.c_str());
       return kExitMd5Mismatch;
     }
   }

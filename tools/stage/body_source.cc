@@ -53,6 +53,35 @@ std::string BodySource::md5() const {
   return md5_;
 }
 
+namespace {
+
+// FNV-1a, folding in 64-bit words.
+std::uint64_t mixTag(std::uint64_t tag, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) {
+    tag ^= (value >> (8 * i)) & 0xff;
+    tag *= 1099511628211ull;
+  }
+  return tag;
+}
+
+constexpr std::uint64_t kTagStart = 14695981039346656037ull;
+
+}  // namespace
+
+MemoryBody::MemoryBody(std::string bytes) : bytes_(std::move(bytes)) {
+  std::uint64_t tag = kTagStart;
+  for (const char byte : bytes_) tag = (tag ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+  tag_ = mixTag(tag, bytes_.size());
+}
+
+std::uint64_t PatternBody::versionTag() const { return mixTag(mixTag(kTagStart, seed_), size_); }
+
+std::uint64_t DiskFileBody::versionTag() const {
+  std::error_code error;
+  const auto modified = std::filesystem::last_write_time(path_, error);
+  return mixTag(mixTag(kTagStart, size_), error ? 0 : static_cast<std::uint64_t>(modified.time_since_epoch().count()));
+}
+
 bool MemoryBody::read(std::uint64_t offset, std::span<char> out) const {
   if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
   std::memcpy(out.data(), bytes_.data() + offset, out.size());

@@ -23,6 +23,9 @@ class BodySource {
 
   // Lower-case hexadecimal MD5 of the whole body; computed on first use, then kept.
   std::string md5() const;
+  // Names this version of the body, as a host's ETag and Last-Modified do: other bytes give
+  // another tag. Cheap: never reads a large body.
+  virtual std::uint64_t versionTag() const = 0;
 
  private:
   mutable std::once_flag md5Once_;
@@ -31,12 +34,14 @@ class BodySource {
 
 class MemoryBody : public BodySource {
  public:
-  explicit MemoryBody(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryBody(std::string bytes);
   std::uint64_t size() const override { return bytes_.size(); }
   bool read(std::uint64_t offset, std::span<char> out) const override;
+  std::uint64_t versionTag() const override { return tag_; }
 
  private:
   std::string bytes_;
+  std::uint64_t tag_;  // the body never changes: computed once
 };
 
 // Byte k of the pattern is byte (k mod 8) of a 64-bit word mixed from the seed and k / 8,
@@ -46,6 +51,7 @@ class PatternBody : public BodySource {
   PatternBody(std::uint64_t size, std::uint64_t seed) : size_(size), seed_(seed) {}
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, std::span<char> out) const override;
+  std::uint64_t versionTag() const override;
 
  private:
   std::uint64_t size_;
@@ -58,6 +64,8 @@ class DiskFileBody : public BodySource {
   DiskFileBody(std::filesystem::path path, std::uint64_t size) : path_(std::move(path)), size_(size) {}
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, std::span<char> out) const override;
+  // From the file's size and modification time, as a web server makes it.
+  std::uint64_t versionTag() const override;
 
  private:
   std::filesystem::path path_;

@@ -42,7 +42,7 @@ struct Parser {
   bool faults(const Json::Value& value, const std::string& where, Faults& out) {
     if (!value.isObject()) return fail(where + ": faults must be an object");
     static const char* kKnown[] = {"throttle", "stall_after", "drop_after", "range_total_offset", "ignore_range",
-                                   "range_shift", "status", "delay_ms", "redirect_loop", "times", "fail_first"};
+                                   "range_shift", "status", "delay_ms", "redirect_loop", "times", "fail_first", "no_validators"};
     for (const auto& key : value.getMemberNames()) {
       if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* known) { return key == known; })) {
         return fail(where + ": unknown fault \"" + key + "\"");
@@ -68,6 +68,7 @@ struct Parser {
     out.ignoreRange = value.get("ignore_range", false).asBool();
     out.rangeShift = std::min<std::int64_t>(0, value.get("range_shift", 0).asInt64());
     out.redirectLoop = value.get("redirect_loop", false).asBool();
+    out.omitValidators = value.get("no_validators", false).asBool();
     out.status = static_cast<int>(status);
     out.headerDelay = std::chrono::milliseconds(delay);
     out.times = static_cast<int>(times);

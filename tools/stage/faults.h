@@ -23,6 +23,7 @@ struct Faults {
   int status = 0;                                // answer this error status instead
   std::chrono::milliseconds headerDelay{0};      // wait before the status line
   bool redirectLoop = false;                     // redirect to the same URL again
+  bool omitValidators = false;                   // no ETag nor Last-Modified (If-Range never matches)
   int times = 0;                                 // requests they apply to; 0: until changed
 };
 

@@ -32,6 +32,16 @@ std::string_view reasonPhrase(int status) {
   }
 }
 
+bool isValidator(const std::string& name) { return name == "ETag" || name == "Last-Modified"; }
+
+// A range is served only for the version If-Range names; another one gets the whole file.
+bool ifRangeHolds(const httplib::Request& request, const NameValues& headers) {
+  if (!request.has_header("If-Range")) return true;
+  const std::string asked = request.get_header_value("If-Range");
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const auto& header) { return isValidator(header.first) && header.second == asked; });
+}
+
 }  // namespace
 
 Reply textReply(int status, std::string body, std::string contentType) {
@@ -65,13 +75,14 @@ void takeOverRanges(const httplib::Request& request) {
 void sendReply(const httplib::Request& request, httplib::Response& response, Reply reply, const Faults& faults,
                const std::string& faultPath, const FaultBoard* board) {
   takeOverRanges(request);
+  if (faults.omitValidators) std::erase_if(reply.headers, [](const auto& header) { return isValidator(header.first); });
   const std::uint64_t size = reply.body ? reply.body->size() : 0;
   std::uint64_t first = 0;
   std::uint64_t length = size;
   if (reply.byteRanges) {
     response.set_header("Accept-Ranges", "bytes");
     const std::string range = request.get_header_value("Range");
-    if (!range.empty() && !faults.ignoreRange) {
+    if (!range.empty() && !faults.ignoreRange && ifRangeHolds(request, reply.headers)) {
       const RangeDecision decision = decideRange(range, size);
       if (decision.kind == RangeDecision::Kind::Unsatisfiable) {
         Reply refused = errorReply(416);

@@ -1,5 +1,8 @@
 #include "stage/service_answers.h"
 
+#include <cstdio>
+#include <ctime>
+
 #include "stage/downloader_document.h"
 #include "stage/routing.h"
 
@@ -39,6 +42,17 @@ Reply geolocationReply(const httplib::Request& request) {
                         "Stage Network,AS64496 Stage," + request.remote_addr);
 }
 
+constexpr std::time_t kLastModifiedBase = 1767225600;  // 2026-01-01
+constexpr std::uint64_t kYear = 365 * 86400;
+
+std::string httpDate(std::time_t time) {
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+  return text;
+}
+
 }  // namespace
 
 Reply downloadHostReply(const StageState& state, const ListenerInfo& listener, const httplib::Request& request) {
@@ -60,6 +74,12 @@ Reply downloadHostReply(const StageState& state, const ListenerInfo& listener, c
   reply.contentType = file->options.contentType;
   reply.body = file->body;
   reply.byteRanges = true;
+  // Validators as a web server gives them, from the body's version.
+  const std::uint64_t tag = file->body->versionTag();
+  char etag[32];
+  std::snprintf(etag, sizeof etag, "\"%016llx\"", static_cast<unsigned long long>(tag));
+  reply.headers.emplace_back("ETag", etag);
+  reply.headers.emplace_back("Last-Modified", httpDate(kLastModifiedBase + static_cast<std::time_t>(tag % kYear)));
   if (!file->options.cfCacheStatus.empty()) reply.headers.emplace_back("CF-Cache-Status", file->options.cfCacheStatus);
   if (!file->options.cfRay.empty()) reply.headers.emplace_back("CF-RAY", file->options.cfRay);
   return reply;

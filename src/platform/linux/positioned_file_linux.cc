@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +21,21 @@ bool writeAll(int descriptor, const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(done);
   }
   return true;
+}
+
+// File systems that reserve blocks as unwritten extents, without writing or zeroing them.
+// Elsewhere (tmpfs would take the memory at once) the file stays sparse.
+bool reservesCheaply(int descriptor) {
+  struct statfs facts {};
+  if (::fstatfs(descriptor, &facts) != 0) return false;
+  switch (static_cast<unsigned long>(facts.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 share it
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -48,6 +65,36 @@ std::size_t PositionedFile::writeAt(std::int64_t offset, const char* data, std::
   }
   return written;
 }
+
+std::size_t PositionedFile::readAt(std::int64_t offset, char* data, std::size_t size) const {
+  std::size_t read = 0;
+  while (read < size) {
+    const ssize_t done = ::pread(descriptor_, data + read, size - read, static_cast<off_t>(offset + read));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) break;
+    read += static_cast<std::size_t>(done);
+  }
+  return read;
+}
+
+bool PositionedFile::setLength(std::int64_t length) {
+  struct stat facts {};
+  if (length < 0 || ::fstat(descriptor_, &facts) != 0) return false;
+  if (length > facts.st_size && reservesCheaply(descriptor_)) {
+    int result = 0;
+    do {
+      result = ::fallocate(descriptor_, 0, 0, static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return true;
+    if (errno == ENOSPC || errno == EDQUOT) {
+      outOfSpace_ = true;
+      return false;
+    }
+  }
+  return ::ftruncate(descriptor_, static_cast<off_t>(length)) == 0;
+}
+
+bool PositionedFile::syncData() { return ::fdatasync(descriptor_) == 0; }
 
 bool fileSize(const std::string& path, std::int64_t& size) {
   struct stat info {};

@@ -2,6 +2,7 @@
 // position, so threads may write at once. The handle is kept as a C runtime descriptor,
 // which is what the portable header holds.
 #include <windows.h>
+#include <winioctl.h>
 #include <io.h>
 
 #include <algorithm>
@@ -77,6 +78,40 @@ std::size_t PositionedFile::writeAt(std::int64_t offset, const char* data, std::
   }
   return written;
 }
+
+std::size_t PositionedFile::readAt(std::int64_t offset, char* data, std::size_t size) const {
+  const HANDLE file = handleOf(descriptor_);
+  std::size_t read = 0;
+  while (read < size) {
+    OVERLAPPED at{};
+    const auto position = static_cast<std::uint64_t>(offset) + read;
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD done = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - read, 1u << 30));
+    if (!ReadFile(file, data + read, chunk, &done, &at) || done == 0) break;
+    read += done;
+  }
+  return read;
+}
+
+bool PositionedFile::setLength(std::int64_t length) {
+  if (length < 0) return false;
+  const HANDLE file = handleOf(descriptor_);
+  // Sparse, so that the last segment written first does not make the system fill the gap
+  // before it with zeros; a volume without sparse files just grows the file.
+  DWORD returned = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  // The handle's own position moves, which nothing else uses: every read and write names its offset.
+  LARGE_INTEGER end{};
+  end.QuadPart = length;
+  if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file)) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) outOfSpace_ = true;
+  return false;
+}
+
+bool PositionedFile::syncData() { return FlushFileBuffers(handleOf(descriptor_)) != 0; }
 
 bool fileSize(const std::string& path, std::int64_t& size) {
   WIN32_FILE_ATTRIBUTE_DATA facts{};
