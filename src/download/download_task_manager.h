@@ -88,6 +88,8 @@ class CDownloadTaskManager : public CTaskManager {
   std::string savedValidator_;
   std::int64_t expectedSize_ = 0;
   bool proxyRefused_ = false;
+  // The last check of the saved segments found no length at all (not another one).
+  bool checkFoundNoLength_ = false;
   bool taskInfoSaveFailed_ = false;
   EventSink& events_;
   TransferErrors* errors_ = nullptr;

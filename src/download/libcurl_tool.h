@@ -31,6 +31,12 @@ struct ExpectedRange {
   std::atomic<bool>* rangesIgnored = nullptr;
   // Told where the answer ends when it names a shorter range; may be null.
   ReceivePacer* pacer = nullptr;
+  // Where the refusals are logged (folded); straight to the log when null.
+  TransferErrors* errors = nullptr;
+  // Why the answer was refused as none of this file's bytes, for the run's summary; empty
+  // while it is not, and for a whole file sent in place of a range (the download goes on as
+  // one stream then).
+  std::string refusal;
 };
 
 class CLibcurlTool {

@@ -60,6 +60,22 @@ const char* downloadFailureText(int code) {
   }
 }
 
+namespace {
+
+bool listedDownloadResult(int code) { return code <= -1 && code >= -4; }
+
+// The label of "DownloaderFailed": the catalogue lists -1 to -5 and "Unknown" for the rest.
+std::string downloaderFailedLabel(int code) {
+  return listedDownloadResult(code) || code == kSignatureFailed ? std::to_string(code) : "Unknown";
+}
+
+}  // namespace
+
+void sendDownloadErrorEvents(const InstallRun& run, int code) {
+  run.sendEvent("Other", "DownErrorCode", "error" + std::to_string(listedDownloadResult(code) ? code : -1));
+  if (code == -6) run.sendEvent("Other", "DownErrorDetail", "DiskFull");
+}
+
 int failRun(const InstallRun& run, int code, bool proxyRefused) {
   const int box = failureBoxKind(code, proxyRefused);
   if (box == 0) {
@@ -68,7 +84,7 @@ int failRun(const InstallRun& run, int code, bool proxyRefused) {
     return kRunFailed;
   }
   run.failure().setShown(box);
-  run.sendEvent("DownloaderInfo00", "DownloaderFailed", std::to_string(code));
+  run.sendEvent("DownloaderInfo00", "DownloaderFailed", downloaderFailedLabel(code));
   if (code == -4) addRequestTooMuchTimes(run.configure().Software_name);
   run.showMessageBox(box);
   enableCloseButton(run);

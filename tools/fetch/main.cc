@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "download/download_impl.h"
+#include "download/md5_text.h"
 #include "fetch_options.h"
 #include "log/log.h"
 #include "progress_bar.h"
