@@ -36,7 +36,7 @@ struct ExpectedRange {
   // Why the answer was refused as none of this file's bytes, for the run's summary; empty
   // while it is not, and for a whole file sent in place of a range (the download goes on as
   // one stream then).
-  std::string refusal;
+  std::string refusal{};
 };
 
 class CLibcurlTool {

@@ -128,6 +128,8 @@ TEST_F(FailureLogTest, EachRefusalNamesItsCauseInTheSummary) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     serveProduct(kSetupName, c.answer);
+    // Ranges past the first segment, for the range faults to act on.
+    if (c.faults.rangeShift != 0) stage_.addPatternFile(kSetupName, 3 * 1048576);
     stage_.setFaults(std::string("/") + kSetupName, c.faults);
     boxes_.clear();
     open();
