@@ -64,16 +64,19 @@ namespace {
 
 bool listedDownloadResult(int code) { return code <= -1 && code >= -4; }
 
-// The label of "DownloaderFailed": the catalogue lists -1 to -5 and "Unknown" for the rest.
+}  // namespace
+
 std::string downloaderFailedLabel(int code) {
   return listedDownloadResult(code) || code == kSignatureFailed ? std::to_string(code) : "Unknown";
 }
 
-}  // namespace
+std::string downErrorCodeLabel(int code) { return "error" + std::to_string(listedDownloadResult(code) ? code : -1); }
+
+const char* downErrorDetailLabel(int code) { return code == -6 ? "DiskFull" : nullptr; }
 
 void sendDownloadErrorEvents(const InstallRun& run, int code) {
-  run.sendEvent("Other", "DownErrorCode", "error" + std::to_string(listedDownloadResult(code) ? code : -1));
-  if (code == -6) run.sendEvent("Other", "DownErrorDetail", "DiskFull");
+  run.sendEvent("Other", "DownErrorCode", downErrorCodeLabel(code));
+  if (const char* detail = downErrorDetailLabel(code)) run.sendEvent("Other", "DownErrorDetail", detail);
 }
 
 int failRun(const InstallRun& run, int code, bool proxyRefused) {

@@ -40,6 +40,11 @@ const char* downloadFailureText(int code);
 // beyond them, such as -6, counts as the failed download -1 there), and for such a result
 // "DownErrorDetail" naming it ("DiskFull").
 void sendDownloadErrorEvents(const InstallRun& run, int code);
+// The labels of those events and of "DownloaderFailed" ("-1" to "-5", else "Unknown"); the
+// detail is null for a result the catalogue lists.
+std::string downErrorCodeLabel(int code);
+const char* downErrorDetailLabel(int code);
+std::string downloaderFailedLabel(int code);
 
 // A download that ended with `code` (not 1), or the signature failure: the events, the box
 // and the failure page; a result outside the table ends silently. Each ends with the run's

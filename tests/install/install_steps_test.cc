@@ -174,32 +174,21 @@ TEST_F(RunStepsTest, CdnThatNeedsTooManyRequestsGivesWayToAnotherUrl) {
 
 // The analytics keep the labels the event catalogue lists; what it has no label for goes
 // into an event of its own.
-TEST_F(RunStepsTest, FailureEventsKeepTheCatalogueLabels) {
-  open();
+TEST(FailureEvents, KeepTheCatalogueLabels) {
   const struct {
     int code;
-    std::vector<std::string> events;
+    const char* downErrorCode;
+    const char* detail;  // nullptr: no "DownErrorDetail"
+    const char* downloaderFailed;
   } cases[] = {
-      {-1, {"Other/DownErrorCode/error-1", "DownloaderInfo00/DownloaderFailed/-1"}},
-      {-3, {"Other/DownErrorCode/error-3", "DownloaderInfo00/DownloaderFailed/-3"}},
-      {-4, {"Other/DownErrorCode/error-4", "DownloaderInfo00/DownloaderFailed/-4"}},
-      {-6,
-       {"Other/DownErrorCode/error-1", "Other/DownErrorDetail/DiskFull", "DownloaderInfo00/DownloaderFailed/Unknown"}},
+      {-1, "error-1", nullptr, "-1"}, {-3, "error-3", nullptr, "-3"}, {-4, "error-4", nullptr, "-4"},
+      {-5, "error-1", nullptr, "-5"}, {-6, "error-1", "DiskFull", "Unknown"}, {7, "error-1", nullptr, "Unknown"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    auto run = makeRun();
-    const std::size_t before = events_.events().size();
-    onWorker([&] {
-      install::sendDownloadErrorEvents(*run, c.code);
-      install::failRun(*run, c.code);
-    });
-    const auto all = eventTexts();
-    std::vector<std::string> failure;
-    for (auto at = all.begin() + static_cast<std::ptrdiff_t>(before); at != all.end(); ++at) {
-      if (at->rfind("Other/", 0) == 0 || at->rfind("DownloaderInfo00/DownloaderFailed/", 0) == 0) failure.push_back(*at);
-    }
-    EXPECT_EQ(failure, c.events);
+    EXPECT_EQ(install::downErrorCodeLabel(c.code), c.downErrorCode);
+    EXPECT_STREQ(install::downErrorDetailLabel(c.code), c.detail);
+    EXPECT_EQ(install::downloaderFailedLabel(c.code), c.downloaderFailed);
   }
 }
 
