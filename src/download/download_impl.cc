@@ -16,6 +16,9 @@ namespace {
 
 constexpr double kMegabyte = 1048576.0;
 constexpr std::int32_t kCdnRequestsPerSegment = 3;
+// Answers refused as not the file's bytes (another range, another length, no range named)
+// after which the download ends.
+constexpr int kRefusedAnswerLimit = 3;
 
 std::string formatRate(const char* format, double rate) {
   char text[64];
@@ -32,13 +35,16 @@ void CDownLoadImpl::reportProgress(std::int64_t done, std::int64_t total) {
 }
 
 int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& localPath, const std::string&) {
+  proxyRefused_ = false;
+  errors_.forgetLastFailure();
   if (url.size() >= kMaxPathBytes || localPath.size() >= kMaxPathBytes) {
     LOG(INFO) << " [Error]: " << "url or path too long: " << url.size() << ", " << localPath.size();
+    const std::string limit = std::to_string(kMaxPathBytes - 1);
+    errors_.causeFound(url, (url.size() >= kMaxPathBytes ? "a URL longer than " : "a file path longer than ") + limit +
+                                " bytes");
     return kFailed;
   }
   const bool cdn = isCdnUrl(url);
-  proxyRefused_ = false;
-  errors_.forgetLastFailure();
   // A file left by an earlier run stays whatever its size: its task-info file alone says
   // which of its bytes are good, and the downloader sizes it to the server's length.
   CDownloader downloader(url, localPath, localPath + ".xml", kWorkers, events_, timings_);
@@ -104,6 +110,13 @@ int CDownLoadImpl::watch(CDownloader& downloader, bool cdn, const std::string& h
     if (stop_ != nullptr && stop_->load()) return stopWith(kFailed);
     if (!platform::isNetworkAliveFor(host)) return stopWith(kNetworkDown);
     if (downloader.outOfSpace()) return stopWith(kNotEnoughSpace);
+    // A server that answers with other bytes than those asked does so again: waiting for
+    // the stall limit would only hide what it does.
+    if (errors_.refusedAnswers() >= kRefusedAnswerLimit) {
+      LOG(INFO) << " [Error]: " << "the server answered " << kRefusedAnswerLimit
+                << " requests with what is not the file's bytes";
+      return stopWith(kFailed);
+    }
     DownloadInfo info = downloader.currentInfo();
     const std::int64_t arrived = info.downloaded + info.passedBy;
     if (arrived < lastArrived || info.downloaded < lastBytes) {

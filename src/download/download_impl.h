@@ -80,5 +80,3 @@ class CDownLoadImpl {
 
 // Lower-case hexadecimal MD5 of the file's bytes; the digest of nothing when it cannot be read.
 std::string fileMd5Hex(const std::string& path);
-// Whether two hexadecimal digests are the same, in whichever case each is written.
-bool sameMd5Text(const std::string& a, const std::string& b);

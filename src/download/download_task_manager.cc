@@ -10,6 +10,7 @@
 #include "download/libcurl_tool.h"
 #include "download/transfer_errors.h"
 #include "log/log.h"
+#include "log/server_text.h"
 #include "net/request_policy.h"
 #include "platform/file_system.h"
 #include "platform/positioned_file.h"
@@ -33,6 +34,15 @@ std::string resolveLocation(const std::string& base, const std::string& location
 
 bool isProxyRefusal(long connectCode) { return connectCode == 407 || connectCode == 403; }
 
+// Why a successful answer gave no length, for the log and the run's summary.
+std::string missingLengthCause(const std::string& header) {
+  if (header.size() >= CLibcurlTool::kHeaderBufferSize - 1) {
+    return "an answer whose headers pass " + std::to_string(CLibcurlTool::kHeaderBufferSize >> 10) +
+           " KiB, so its length was not read";
+  }
+  return "an answer without a length";
+}
+
 }  // namespace
 
 CDownloadTaskManager::CDownloadTaskManager(std::string remotePath, std::string localPath, std::string taskInfoPath,
@@ -49,15 +59,15 @@ bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CU
   httpCode = 0;
   code = tool.getHttpHeader(RemotePath, header, httpCode, false);
   if (const auto cdn = findCdnCacheStatus(header)) {
-    LOG(INFO) << " Cdn result: " << cdn->status << ", " << cdn->location;
+    writeRepeatable(errors_, " Cdn result: " + logging::serverText(cdn->status) + ", " + logging::serverText(cdn->location));
     events_.sendEvent("Download", "3.CDNStatus", cdn->location + "/" + cdn->status, false);
   }
   const auto location = findLocation(header);
   if (!location) return false;
   std::string next = resolveLocation(RemotePath, *location);
   if (!net::redirectAllowed(RemotePath, next)) {
-    LOG(INFO) << " [Error]: " << "a redirect from " << urlForLog(RemotePath) << " to " << urlForLog(next)
-              << " was refused";
+    LOG(INFO) << " [Error]: " << "a redirect from " << urlForLog(RemotePath) << " to "
+              << logging::serverText(urlForLog(next)) << " was refused";
     return false;
   }
   RemotePath = std::move(next);
@@ -98,6 +108,11 @@ std::int64_t CDownloadTaskManager::getContentLength(CURLcode& code, bool freshCo
   } else {
     length = lengthFromHeaders(header);
     validator_ = validatorFromHeaders(header);
+    if (length <= 0) {
+      const std::string cause = missingLengthCause(header);
+      writeRepeatable(errors_, " [Error]: the server sent " + cause);
+      if (errors_ != nullptr) errors_->causeFound(RemotePath, cause);
+    }
   }
   writeRepeatable(errors_, " Get Contentlength = " + std::to_string(length));
   return length;
@@ -152,9 +167,21 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
 }
 
 errorcode CDownloadTaskManager::checkLength(std::int64_t length) const {
+  // Each refusal names its cause for the run's summary: none of them is a failed request.
+  auto refuse = [this](const std::string& cause, errorcode result) {
+    LOG(INFO) << " [Error]: " << cause;
+    if (errors_ != nullptr) errors_->causeFound(RemotePath, cause);
+    return result;
+  };
   if (expectedSize_ > 0 && length > expectedSize_) {
-    LOG(INFO) << " [Error]: " << "the length " << length << " is beyond the published size " << expectedSize_;
-    return EC_NO_CONTENT_LENGTH;
+    return refuse("the length " + std::to_string(length) + " is beyond the published size " +
+                      std::to_string(expectedSize_),
+                  EC_NO_CONTENT_LENGTH);
+  }
+  // Before the disk is asked: a length no download can have is the server's fault, not a
+  // full disk.
+  if (length / kSegmentSize > kMaxSegments) {
+    return refuse("the length " + std::to_string(length) + " is beyond what a download can be", EC_NO_CONTENT_LENGTH);
   }
   std::int64_t present = 0;
   if (!platform::fileSize(LocalPath, present)) present = 0;
@@ -162,10 +189,6 @@ errorcode CDownloadTaskManager::checkLength(std::int64_t length) const {
   if (free && length > present && static_cast<std::uint64_t>(length - present) > *free) {
     LOG(INFO) << " [Error]: " << "the disk cannot hold " << length << " bytes, " << *free << " are free";
     return EC_NOT_ENOUGH_SPACE;
-  }
-  if (length / kSegmentSize > kMaxSegments) {
-    LOG(INFO) << " [Error]: " << "the length " << length << " is beyond what a download can be";
-    return EC_NO_CONTENT_LENGTH;
   }
   return EC_SUCCESS;
 }
@@ -200,9 +223,11 @@ bool CDownloadTaskManager::segmentsFitTheLayout() const {
 errorcode CDownloadTaskManager::checkTaskInfo() {
   CURLcode code = CURLE_OK;
   const std::int64_t length = getContentLength(code);
+  checkFoundNoLength_ = length <= 0;
   if (length <= 0 || length != ContentLength) return EC_SIZE_CHANGED;
   if (!validator_.empty() && !savedValidator_.empty() && validator_ != savedValidator_) {
-    LOG(INFO) << " The file changed on the server: " << savedValidator_ << " -> " << validator_;
+    LOG(INFO) << " The file changed on the server: " << logging::serverText(savedValidator_) << " -> "
+              << logging::serverText(validator_);
     return EC_SIZE_CHANGED;
   }
   if (!writtenForThisUrl()) return EC_TASKINFO_MISMATCH;
@@ -304,9 +329,19 @@ errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction)
     LOG(INFO) << " The saved segments are kept: the server did not answer for their bytes";
     return EC_NO_CONTENT_LENGTH;
   }
+  if (check == EC_SIZE_CHANGED && checkFoundNoLength_) {
+    // No length says nothing about the file: what becomes of the saved segments depends on
+    // whether the probes that follow find one.
+    clearTasks();
+    const errorcode generated = generateDownloadTask(eventAction);
+    LOG(INFO) << (generated == EC_NO_CONTENT_LENGTH
+                      ? " The saved segments and the file are kept for the next try: the server gave no length"
+                      : " The saved segments are not resumed: the server gave no length, then a new one");
+    return generated;
+  }
   // Which of the two it was: the file as the server gives it now, or the saved list itself.
   LOG(INFO) << " taskinfo file error";
-  LOG(INFO) << (check == EC_SIZE_CHANGED ? " The saved segments are not resumed: the server gave no length or another file"
+  LOG(INFO) << (check == EC_SIZE_CHANGED ? " The saved segments are not resumed: the server gave another file"
                                          : " The saved segments are not resumed: they do not fit this URL or the file on disk");
   clearTasks();
   return generateDownloadTask(eventAction);

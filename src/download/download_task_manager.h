@@ -115,6 +115,8 @@ class CDownloadTaskManager : public CTaskManager {
   std::int64_t expectedSize_ = 0;
   bool proxyRefused_ = false;
   bool redirectLoop_ = false;
+  // The last check of the saved segments found no length at all (not another one).
+  bool checkFoundNoLength_ = false;
   bool taskInfoSaveFailed_ = false;
   platform::PositionedFile* output_ = nullptr;
   HostRequestRate* rate_ = nullptr;

@@ -10,6 +10,7 @@
 #include "download/multi_transfer.h"
 #include "download/transfer_errors.h"
 #include "log/log.h"
+#include "log/server_text.h"
 #include "platform/receive_low_water.h"
 #include "platform/tls_roots.h"
 #include "net/request_policy.h"
@@ -62,6 +63,15 @@ std::int64_t bytesToPassBy(const TransferTarget& target, const DownloadTask& tas
   const std::int64_t written = task.DownloadedPos == task.EndPos ? lastByte + 1 : task.DownloadedPos.load();
   return written - target.position;
 }
+
+// Why an answer's bytes were refused, as the run's summary names it.
+constexpr const char* kOtherLength = "an answer for a file of another length";
+constexpr const char* kOtherRange = "an answer for other bytes than those asked";
+constexpr const char* kRangeNotNamed = "an answer that does not name its range";
+
+// Requests ended on purpose, in place of libcurl's text for how they ended.
+constexpr const char* kStoppedLine = " Request ended: the download stops";
+constexpr const char* kRunSplitLine = " Request ended: an idle worker took the rest of its run";
 
 // Whole seconds of silence that end a ranged request (libcurl counts in seconds).
 long silenceLimitSeconds(const DownloadTimings& timings) {
@@ -124,6 +134,7 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, target);
   curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
   expected.rangesIgnored = target->rangesIgnored;
+  expected.errors = errors_;
   curl_easy_setopt(handle_, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(handle_, CURLOPT_HEADER, 0L);
   // A run may stream for minutes: no limit on the whole request, only on silence.
@@ -161,7 +172,10 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
     endedOnPurpose = target->run->cutShort;
   }
   if (endedOnPurpose) {
-    writeRepeatable(errors_, curlErrorText(static_cast<int>(result)));
+    // Not a failure of libcurl's: said as what it is.
+    writeRepeatable(errors_, result == CURLE_ABORTED_BY_CALLBACK ? kStoppedLine : kRunSplitLine);
+  } else if (!expected.refusal.empty() && result == CURLE_WRITE_ERROR) {
+    reportRefusedAnswer(errors_, url, expected.refusal);
   } else if (result != CURLE_OK) {
     reportFailure(url, result);
   }
@@ -354,6 +368,12 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
   if (line == nullptr || expectedRange == nullptr) return length;
   auto& expected = *static_cast<ExpectedRange*>(expectedRange);
   const std::string text(line, length);
+  // The server's line goes to the log cut and escaped, and through the folding of retries.
+  auto refuse = [&expected, &text](const std::string& why, const char* refusal) {
+    writeRepeatable(expected.errors, why + logging::serverText(text));
+    if (refusal != nullptr) expected.refusal = refusal;
+    return std::size_t{0};
+  };
   if (const int status = responseStatus(text); status != 0) {
     expected.status = status;
     expected.rangeNamed = false;
@@ -365,16 +385,17 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
   // With If-Range, a whole file may be the file's new version: the block's end decides.
   const bool askedIfRange = expected.version != nullptr && !expected.ifRange.empty();
   if (expected.status == 200 && expected.from > 0 && !askedIfRange) {
-    LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was ignored: " << text;
     if (expected.rangesIgnored != nullptr) *expected.rangesIgnored = true;
-    return 0;
+    return refuse(" HeaderCallback error3: the range from " + std::to_string(expected.from) + " was ignored: ",
+                  nullptr);
   }
   // The blank line ends a header block: a partial answer that never said which bytes it
   // carries cannot be placed in the file, nor can any other success for a later range.
   if (text == "\r\n" || text == "\n") {
     const bool success = expected.status >= 200 && expected.status < 300;
     if (success && showsAnotherVersion(expected)) {
-      LOG(INFO) << " The file changed on the server: " << expected.ifRange << " -> " << answerValidator(expected);
+      LOG(INFO) << " The file changed on the server: " << logging::serverText(expected.ifRange) << " -> "
+                << logging::serverText(answerValidator(expected));
       expected.version->markChanged(answerValidator(expected));
       return 0;
     }
@@ -384,7 +405,9 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
       return 0;
     }
     if (success && !expected.rangeNamed && (expected.status == 206 || expected.from > 0)) {
-      LOG(INFO) << " HeaderCallback error2: a " << expected.status << " answer without Content-Range";
+      writeRepeatable(expected.errors, " HeaderCallback error2: a " + std::to_string(expected.status) +
+                                           " answer without Content-Range");
+      expected.refusal = kRangeNotNamed;
       return 0;
     }
     // The answer ends where its body does, even when its range names more: the socket's
@@ -406,25 +429,20 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
   if (expected.status == 200) {
     if (const auto size = headerValue(text, "Content-Length");
         size && parseLeadingInt64(*size) != expected.contentLength) {
-      LOG(INFO) << " HeaderCallback error1: " << expected.contentLength << " != " << text;
-      return 0;
+      return refuse(" HeaderCallback error1: " + std::to_string(expected.contentLength) + " != ", kOtherLength);
     }
   }
   const auto value = headerValue(text, "Content-Range");
   if (!value) return length;
   expected.rangeNamed = true;
   const auto range = parseContentRange(*value);
-  if (!range || value->find('/') == std::string_view::npos) {
-    LOG(INFO) << " HeaderCallback error2: " << text;
-    return 0;
-  }
+  if (!range || value->find('/') == std::string_view::npos) return refuse(" HeaderCallback error2: ", kRangeNotNamed);
   if (range->total != expected.contentLength) {
-    LOG(INFO) << " HeaderCallback error1: " << expected.contentLength << " != " << text;
-    return 0;
+    return refuse(" HeaderCallback error1: " + std::to_string(expected.contentLength) + " != ", kOtherLength);
   }
   if (range->first != expected.from) {
-    LOG(INFO) << " HeaderCallback error3: the range from " << expected.from << " was answered with: " << text;
-    return 0;
+    return refuse(" HeaderCallback error3: the range from " + std::to_string(expected.from) + " was answered with: ",
+                  kOtherRange);
   }
   expected.first = range->first;
   // A server may send less than asked; the connection goes back to the pool after it.

@@ -42,6 +42,12 @@ struct ExpectedRange {
   std::string lastModified{};
   std::int64_t first = -1;
   std::int64_t bodyLength = -1;
+  // Where the refusals are logged (folded); straight to the log when null.
+  TransferErrors* errors = nullptr;
+  // Why the answer was refused as none of this file's bytes, for the run's summary; empty
+  // while it is not, and for a whole file sent in place of a range (the download goes on as
+  // one stream then).
+  std::string refusal{};
 };
 
 class CLibcurlTool {

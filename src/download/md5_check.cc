@@ -1,20 +1,11 @@
 // The MD5 check of a downloaded file and its verification record.
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
-
 #include "download/download_impl.h"
+#include "download/md5_text.h"
 #include "log/log.h"
 #include "platform/file_md5.h"
 #include "platform/positioned_file.h"
 
 std::string fileMd5Hex(const std::string& path) { return platform::fileMd5Hex(path); }
-
-bool sameMd5Text(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 int CDownLoadImpl::checkMD5(const std::string& filePath, const std::string& md5, const std::string& md5Extra,
                             const std::string& version) {

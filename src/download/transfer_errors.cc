@@ -38,6 +38,7 @@ std::string withoutSecrets(const std::string& text) {
 }  // namespace
 
 std::string describeTransferFailure(const TransferFailure& failure) {
+  if (!failure.refusal.empty()) return failure.refusal;
   if (failure.httpStatus >= 400) return "HTTP " + std::to_string(failure.httpStatus);
   return "libcurl " + std::to_string(failure.curlCode) + " (" +
          curl_easy_strerror(static_cast<CURLcode>(failure.curlCode)) + ")";
@@ -58,6 +59,7 @@ std::string urlForLog(const std::string& url) {
 }
 
 std::string transferFailureLine(const TransferFailure& failure) {
+  if (!failure.refusal.empty()) return " [Error]: the server sent " + failure.refusal + " for " + failure.url;
   if (failure.httpStatus >= 400) {
     return " [Error]: the server answered " + std::to_string(failure.httpStatus) + " for " + failure.url;
   }
@@ -77,6 +79,19 @@ void TransferErrors::errorAnswered(const std::string& url, long httpStatus) {
   remember(std::move(failure));
 }
 
+void TransferErrors::answerRefused(const std::string& url, const std::string& refusal) {
+  TransferFailure failure{urlForLog(url), 0, 0, refusal};
+  folder_.write(transferFailureLine(failure));
+  remember(std::move(failure));
+  std::lock_guard lock(mutex_);
+  ++refused_;
+}
+
+int TransferErrors::refusedAnswers() const {
+  std::lock_guard lock(mutex_);
+  return refused_;
+}
+
 std::optional<TransferFailure> TransferErrors::lastFailure() const {
   std::lock_guard lock(mutex_);
   return last_;
@@ -85,6 +100,7 @@ std::optional<TransferFailure> TransferErrors::lastFailure() const {
 void TransferErrors::forgetLastFailure() {
   std::lock_guard lock(mutex_);
   last_.reset();
+  refused_ = 0;
 }
 
 void TransferErrors::remember(TransferFailure failure) {
@@ -101,6 +117,11 @@ void reportRequestFailed(TransferErrors* errors, const std::string& url, CURLcod
 void reportErrorAnswer(TransferErrors* errors, const std::string& url, long httpStatus) {
   if (errors != nullptr) return errors->errorAnswered(url, httpStatus);
   LOG(INFO) << transferFailureLine({urlForLog(url), httpStatus, 0});
+}
+
+void reportRefusedAnswer(TransferErrors* errors, const std::string& url, const std::string& refusal) {
+  if (errors != nullptr) return errors->answerRefused(url, refusal);
+  LOG(INFO) << transferFailureLine({urlForLog(url), 0, 0, refusal});
 }
 
 void writeRepeatable(TransferErrors* errors, const std::string& line) {

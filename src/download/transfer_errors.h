@@ -10,18 +10,25 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "log/repeat_folder.h"
 
 // One failed request: its URL as logged (see urlForLog), and the HTTP status of an error
 // answer or else libcurl's result.
 struct TransferFailure {
+  TransferFailure() = default;
+  TransferFailure(std::string url, long httpStatus, int curlCode, std::string refusal = {})
+      : url(std::move(url)), httpStatus(httpStatus), curlCode(curlCode), refusal(std::move(refusal)) {}
+
   std::string url;
   long httpStatus = 0;
   int curlCode = 0;
+  // What the answer was refused as, when it came but could not be used.
+  std::string refusal;
 };
 
-// "HTTP 500", or "libcurl 28 (Timeout was reached)".
+// "HTTP 500", "libcurl 28 (Timeout was reached)", or the refusal.
 std::string describeTransferFailure(const TransferFailure& failure);
 
 // The URL without what may be secret in it (user, password, query, fragment): a signed CDN
@@ -44,6 +51,10 @@ class TransferErrors {
   void requestFailed(const std::string& url, CURLcode code, long httpStatus);
   // A request to url was answered with an error status (400 and above).
   void errorAnswered(const std::string& url, long httpStatus);
+  // A request to url was answered with what cannot be used (`refusal` says what it was).
+  void answerRefused(const std::string& url, const std::string& refusal);
+  // Answers refused since the last forgetLastFailure().
+  int refusedAnswers() const;
   // Any other line that retries repeat; folded with the rest.
   void write(const std::string& line) { folder_.write(line); }
   // Logs the counts of the lines held back so far.
@@ -52,6 +63,9 @@ class TransferErrors {
   std::optional<TransferFailure> lastFailure() const;
   // A new download starts: what an earlier one failed at no longer tells how this one ends.
   void forgetLastFailure();
+  // A failure found by other means than a request's answer (a path too long, a length
+  // beyond reach): it names the run's cause as a refusal would.
+  void causeFound(const std::string& url, const std::string& cause) { remember({urlForLog(url), 0, 0, cause}); }
 
  private:
   void remember(TransferFailure failure);
@@ -59,9 +73,11 @@ class TransferErrors {
   logging::RepeatFolder folder_;
   mutable std::mutex mutex_;
   std::optional<TransferFailure> last_;
+  int refused_ = 0;
 };
 
 // The same, folded through errors when there are, else written straight to the log.
 void reportRequestFailed(TransferErrors* errors, const std::string& url, CURLcode code, long httpStatus);
 void reportErrorAnswer(TransferErrors* errors, const std::string& url, long httpStatus);
+void reportRefusedAnswer(TransferErrors* errors, const std::string& url, const std::string& refusal);
 void writeRepeatable(TransferErrors* errors, const std::string& line);

@@ -1,11 +1,10 @@
 #include "install/download_files.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
 #include "config/configure.h"
+#include "download/md5_text.h"
 #include "log/log.h"
 #include "session/install_session.h"
 #include "window/run_window.h"
@@ -41,14 +40,10 @@ std::optional<VerificationRecord> readVerificationRecord(const std::string& down
 }
 
 void removeStaleDownload(const std::string& downloadPath, const CConfigure& configure) {
-  auto record = readVerificationRecord(downloadPath);
+  const auto record = readVerificationRecord(downloadPath);
   if (!record) return;
-  bool stale = record->version != configure.Software_version;
-  if (!stale) {
-    std::transform(record->md5.begin(), record->md5.end(), record->md5.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    stale = record->md5 != configure.Md5 && record->md5 != configure.Md5_extra;
-  }
+  const bool stale = record->version != configure.Software_version ||
+                     (!sameMd5Text(record->md5, configure.Md5) && !sameMd5Text(record->md5, configure.Md5_extra));
   if (stale) removeDownloadAndTaskInfo(downloadPath);
   std::error_code error;
   std::filesystem::remove(window::verificationRecordPath(downloadPath), error);

@@ -16,6 +16,7 @@
 #include "install/product_download.h"
 #include "install/run_end.h"
 #include "log/log.h"
+#include "log/server_text.h"
 #include "platform/own_executable.h"
 #include "platform/proxy_settings.h"
 #include "system/proxy_config_log.h"
@@ -101,8 +102,14 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   // C. Local files.
   const bool installerMode = window::isInstallerMode(configure.Extra_download_url);
   const std::string fileName = window::GetDownloadFileName(extraUrlLabel, configure.Software_version);
-  // The version comes from the server: a name that could leave its folder is not downloaded.
-  const bool usableName = isPlainFileName(fileName);
+  // The version and the product name come from the server: a name that could leave its
+  // folder (the download's, or the setup log's) is not downloaded.
+  const bool fileNameUsable = isPlainFileName(fileName);
+  const bool productNameUsable =
+      !installerMode || isPlainFileName(installerLogName(configure.Software_name, std::tm{}));
+  const bool usableName = fileNameUsable && productNameUsable;
+  const char* refusal = !fileNameUsable ? "the file name could leave its folder"
+                                        : "the product name could leave the setup log's folder";
   const std::string downloadPath = window::downloadPath(installerMode, *tempFolder, w.downloadFolder, fileName);
   if (usableName) removeStaleDownload(downloadPath, configure);
   CDownLoadImpl driver(*run.services().events, run.services().downloadTimings);
@@ -119,7 +126,8 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   if (usableName) {
     downloadProductInstaller(run, driver, downloadPath, download);
   } else {
-    LOG(INFO) << " Download refused, the file name could leave its folder: " << fileName;
+    LOG(INFO) << " Download refused, " << refusal << ": "
+              << logging::serverText(fileNameUsable ? configure.Software_name : fileName);
     download.code = CDownLoadImpl::kFailed;
   }
   downloadSubPrograms(run, driver);
@@ -142,10 +150,10 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
     failure.setStep("download");
     failure.setUrl(download.url);
     if (!webPage) failure.setTransferFailure(download.failure);
-    failure.setError(!usableName ? "the file name could leave its folder"
+    failure.setError(!usableName ? refusal
                      : webPage   ? "a web page came in place of the program"
                                  : downloadFailureText(download.code));
-    run.sendEvent("Other", "DownErrorCode", "error" + std::to_string(download.code));
+    sendDownloadErrorEvents(run, download.code);
     return failRun(run, download.code, download.proxyRefused);
   }
   if (!installerMode) return finishPackage(run);

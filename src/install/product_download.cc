@@ -46,13 +46,11 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
       }
       break;
     }
-    if (download.code == CDownLoadImpl::kNotEnoughSpace) break;  // another try would not find more room
-    if (download.proxyRefused) break;  // another try would only send the login again
-    if (attempt == kAttempts) {
-      LOG(INFO) << " The Retry Frequency is: " << kAttempts - 1;
-      break;
-    }
+    // Another try would not find more room, or would only send the login again: the loop
+    // ends here, and says how many retries it made as when it ends after the last one.
+    const bool hopeless = download.code == CDownLoadImpl::kNotEnoughSpace || download.proxyRefused;
     LOG(INFO) << " The Retry Frequency is: " << attempt - 1;
+    if (hopeless || attempt == kAttempts) break;
     run.sendEvent("Download", "3.Downloading...", "AutoRetry");
   }
   if (download.code != CDownLoadImpl::kCdnOverused) return;

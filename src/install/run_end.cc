@@ -60,6 +60,25 @@ const char* downloadFailureText(int code) {
   }
 }
 
+namespace {
+
+bool listedDownloadResult(int code) { return code <= -1 && code >= -4; }
+
+}  // namespace
+
+std::string downloaderFailedLabel(int code) {
+  return listedDownloadResult(code) || code == kSignatureFailed ? std::to_string(code) : "Unknown";
+}
+
+std::string downErrorCodeLabel(int code) { return "error" + std::to_string(listedDownloadResult(code) ? code : -1); }
+
+const char* downErrorDetailLabel(int code) { return code == -6 ? "DiskFull" : nullptr; }
+
+void sendDownloadErrorEvents(const InstallRun& run, int code) {
+  run.sendEvent("Other", "DownErrorCode", downErrorCodeLabel(code));
+  if (const char* detail = downErrorDetailLabel(code)) run.sendEvent("Other", "DownErrorDetail", detail);
+}
+
 int failRun(const InstallRun& run, int code, bool proxyRefused) {
   const int box = failureBoxKind(code, proxyRefused);
   if (box == 0) {
@@ -68,7 +87,7 @@ int failRun(const InstallRun& run, int code, bool proxyRefused) {
     return kRunFailed;
   }
   run.failure().setShown(box);
-  run.sendEvent("DownloaderInfo00", "DownloaderFailed", std::to_string(code));
+  run.sendEvent("DownloaderInfo00", "DownloaderFailed", downloaderFailedLabel(code));
   if (code == -4) addRequestTooMuchTimes(run.configure().Software_name);
   run.showMessageBox(box);
   enableCloseButton(run);

@@ -35,6 +35,17 @@ int failureBoxKind(int code, bool proxyRefused = false);
 // failed request tells it.
 const char* downloadFailureText(int code);
 
+// The events of a download that ended with `code` (not 1), before its failure: "DownErrorCode"
+// with the label the event catalogue lists ("error-1" to "error-4"; a result of this engine
+// beyond them, such as -6, counts as the failed download -1 there), and for such a result
+// "DownErrorDetail" naming it ("DiskFull").
+void sendDownloadErrorEvents(const InstallRun& run, int code);
+// The labels of those events and of "DownloaderFailed" ("-1" to "-5", else "Unknown"); the
+// detail is null for a result the catalogue lists.
+std::string downErrorCodeLabel(int code);
+const char* downErrorDetailLabel(int code);
+std::string downloaderFailedLabel(int code);
+
 // A download that ended with `code` (not 1), or the signature failure: the events, the box
 // and the failure page; a result outside the table ends silently. Each ends with the run's
 // summary line (RunFailure). Returns kRunFailed.

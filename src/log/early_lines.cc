@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "log/log.h"
+#include "log/log_file.h"
 
 namespace logging {
 namespace {
@@ -29,16 +29,15 @@ std::string currentDateTime() {
 
 class EarlyLineKeeper : public el::LogDispatchCallback {
  public:
-  void writeTo(const std::string& logFilePath) {
+  void writeTo(LogFile& file) {
     std::lock_guard lock(mutex_);
     if (done_) return;
     done_ = true;
     if (lines_.empty() && dropped_ == 0) return;
-    std::ofstream file(logFilePath, std::ios::app | std::ios::binary);
-    for (const std::string& line : lines_) file << line << '\n';
+    for (const std::string& line : lines_) file.write(line + '\n');
     if (dropped_ > 0) {
-      file << currentDateTime() << "--[Thread](" << el::base::threading::getCurrentThreadId() << ") "
-           << dropped_ << " more lines were logged before the log was configured\n";
+      file.write(currentDateTime() + "--[Thread](" + el::base::threading::getCurrentThreadId() + ") " +
+                 std::to_string(dropped_) + " more lines were logged before the log was configured\n");
     }
     lines_.clear();
   }
@@ -68,9 +67,9 @@ constexpr const char* kKeeperId = "wayloft-early-lines";
 
 bool keepEarlyLines() { return el::Helpers::installLogDispatchCallback<EarlyLineKeeper>(kKeeperId); }
 
-void writeEarlyLines(const std::string& logFilePath) {
+void writeEarlyLines(LogFile& file) {
   if (auto* keeper = el::Helpers::logDispatchCallback<EarlyLineKeeper>(kKeeperId)) {
-    keeper->writeTo(logFilePath);
+    keeper->writeTo(file);
   }
 }
 

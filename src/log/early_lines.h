@@ -9,12 +9,14 @@
 
 namespace logging {
 
+class LogFile;
+
 inline constexpr std::size_t kEarlyLineLimit = 256;
 
 // Starts keeping lines; called once while the library's storage is set up.
 bool keepEarlyLines();
 
 // Appends the kept lines to the file and stops keeping lines; later calls write nothing.
-void writeEarlyLines(const std::string& logFilePath);
+void writeEarlyLines(LogFile& file);
 
 }  // namespace logging

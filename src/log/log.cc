@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "log/early_lines.h"
+#include "log/log_file.h"
+#include "log/run_logs.h"
 #include "platform/file_system.h"
 
 INITIALIZE_EASYLOGGINGPP
@@ -11,6 +13,23 @@ namespace {
 // In this file so that it runs after the library's storage above exists.
 const bool keepingEarlyLines = logging::keepEarlyLines();
 std::atomic<bool> standardOutputCopy{true};
+
+// The run's file is written here rather than by the library, which knows no size cap and
+// no room set aside for a full disk.
+class FileDispatch : public el::LogDispatchCallback {
+ public:
+  logging::LogFile file;
+
+ protected:
+  void handle(const el::LogDispatchData* data) override {
+    const el::LogMessage* message = data->logMessage();
+    if (message->level() != el::Level::Info || message->logger()->id() != "default") return;
+    file.write(message->logger()->logBuilder()->build(message, true));
+  }
+};
+
+constexpr const char* kFileDispatchId = "wayloft-run-file";
+
 }  // namespace
 
 namespace logging {
@@ -25,11 +44,14 @@ void configure(const std::string& logFilePath) {
   configuration.set(el::Level::Global, el::ConfigurationType::ToStandardOutput, copy);
   configuration.set(el::Level::Info, el::ConfigurationType::Format, kLineFormat);
   configuration.set(el::Level::Info, el::ConfigurationType::Enabled, "true");
-  configuration.set(el::Level::Info, el::ConfigurationType::ToFile, "true");
+  configuration.set(el::Level::Info, el::ConfigurationType::ToFile, "false");
   configuration.set(el::Level::Info, el::ConfigurationType::ToStandardOutput, copy);
-  configuration.set(el::Level::Info, el::ConfigurationType::Filename, logFilePath);
+  el::Helpers::installLogDispatchCallback<FileDispatch>(kFileDispatchId);
+  auto* dispatch = el::Helpers::logDispatchCallback<FileDispatch>(kFileDispatchId);
+  if (!dispatch->file.open(logFilePath)) return;
   el::Loggers::reconfigureLogger("default", configuration);
-  writeEarlyLines(logFilePath);
+  writeEarlyLines(dispatch->file);
+  pruneRunLogs(logFilePath);
 }
 
 void setStandardOutputCopy(bool on) {

@@ -220,11 +220,11 @@ TEST_F(SuperDownload, AServerThatIgnoresRangesIsReadAsOneStream) {
   }
 }
 
-TEST_F(SuperDownload, ARefusedSegmentIsAskedForAgainOnlyAfterAPause) {
+TEST_F(SuperDownload, ASegmentThatMovedNothingIsAskedForAgainOnlyAfterAPause) {
   stage_.addPatternFile("setup.exe", 3 * kMiB);
-  stage::Faults wrongTotal;
-  wrongTotal.rangeTotalOffset = 1;
-  stage_.setFaults("/setup.exe", wrongTotal);
+  stage::Faults dropped;
+  dropped.dropAfterBytes = 0;  // the answer's head, then the connection closes
+  stage_.setFaults("/setup.exe", dropped);
   timings_.retryPause = std::chrono::milliseconds(100);
   timings_.retryPauseMost = std::chrono::milliseconds(400);
   EXPECT_EQ(download(url("setup.exe"), path("setup.exe")), -3);
@@ -269,6 +269,32 @@ TEST_F(SuperDownload, FailsWhenTheEngineCannotStart) {
   EXPECT_FALSE(std::filesystem::exists(path(std::string(250, 'p'))));
 }
 
+// A stop ends the requests in flight on purpose: the log says so, never as a libcurl error.
+TEST_F(SuperDownload, AStopEndsRequestsInFlightWithoutCallingThemErrors) {
+  stage_.addPatternFile("setup.exe", 4 * kMiB);
+  stage::Faults slow;
+  slow.throttleBytesPerSecond = 64 * 1024;
+  stage_.setFaults("/setup.exe", slow);
+  std::atomic<bool> stop{false};
+  // Stops once the first bytes have come: the other requests are still streaming then.
+  struct StopAtFirstBytes : DownloadProgressReceiver {
+    std::atomic<bool>* stop;
+    void OnDownloadProgress(std::int64_t done, std::int64_t) override {
+      if (done > 0) *stop = true;
+    }
+  } receiver;
+  receiver.stop = &stop;
+  LogCapture log;
+  CDownLoadImpl driver(events_, timings_);
+  driver.setStopFlag(&stop);
+  driver.setProgressReceiver(&receiver);
+  EXPECT_EQ(driver.SuperDownloadFile(url("setup.exe"), path("setup.exe"), ""), -1);
+  driver.flushRepeatedLines();
+  EXPECT_THAT(log.messages(), Contains(HasSubstr(" Request ended: the download stops")));
+  EXPECT_THAT(log.messages(), Not(Contains(HasSubstr("Curl Else Error"))));
+  EXPECT_THAT(log.messages(), Not(Contains(HasSubstr(" [Error]: "))));
+}
+
 TEST_F(SuperDownload, StopsWhenTheNetworkGoesAndKeepsWhatItHas) {
   stage_.addPatternFile("setup.exe", 2 * kMiB);
   network_.set(false);
@@ -292,12 +318,13 @@ TEST_F(SuperDownload, GivesUpOnAStalledDownloadAfterReportingItOnce) {
 }
 
 TEST_F(SuperDownload, GivesUpOnACdnThatNeedsTooManyRequests) {
-  // Every ranged answer names the wrong total: nothing is written, the segments go out again and again.
-  stage::Faults wrongTotal;
-  wrongTotal.rangeTotalOffset = 1;
+  // Every ranged answer ends before its first byte: nothing is written, the segments go out
+  // again and again.
+  stage::Faults dropped;
+  dropped.dropAfterBytes = 0;
   for (const char* name : {"dl.setup.exe", "setup.exe"}) {
     stage_.addPatternFile(name, 10 * kMiB);
-    stage_.setFaults(std::string("/") + name, wrongTotal);
+    stage_.setFaults(std::string("/") + name, dropped);
   }
   LogCapture log;
   EXPECT_EQ(download(url("dl.setup.exe"), path("cdn.exe")), -4);
@@ -359,10 +386,17 @@ TEST_F(SuperDownload, ChecksTheMd5AndWritesTheVerificationRecord) {
       {"0123", "d41d8cd98f00b204e9800998ecf8427e", 1},
       {"D41D8CD98F00B204E9800998ECF8427E", "", 1},  // hex digits in either case
       {"0123", "D41D8cd98f00b204e9800998ecf8427E", 1},
+      {" d41d8cd98f00b204e9800998ecf8427e\r\n", "", 1},  // published with blanks or a line end
+      {"\tD41D8CD98F00B204E9800998ECF8427E ", "", 1},
+      {"d41d8cd98f00b204e9800998ecf8427e0", "", 0},  // 33 digits
+      {"d41d8cd98f00b204e9800998ecf8427", "", 0},    // 31 digits
+      {"d41d8cd98f00b204 e9800998ecf8427e", "", 0},  // a blank inside
       {"d41d8cd98f00b204e9800998ecf8427f", "", 0},
       {"", "", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(driver.checkMD5(path("empty.exe"), c.md5, c.md5Extra, "1.2.3"), c.result);
+  for (const auto& c : cases) {
+    EXPECT_EQ(driver.checkMD5(path("empty.exe"), c.md5, c.md5Extra, "1.2.3"), c.result) << c.md5 << " " << c.md5Extra;
+  }
   EXPECT_EQ(testing_support::readFile(path("empty.exe.db")), "1.2.3###" + empty);
   EXPECT_THAT(log.messages(), Contains(" MD5 of file " + path("empty.exe") + " is " + empty));
 

@@ -125,7 +125,7 @@ TEST_F(HostileServer, ALengthTheDiskCannotHoldOrBeyondThePublishedSizeMakesNoTas
     std::int64_t published;
     errorcode result;
   } cases[] = {
-      {"2^62 bytes", "4611686018427387904", 0, EC_NOT_ENOUGH_SPACE},
+      {"2^62 bytes: no download's length, not a full disk", "4611686018427387904", 0, EC_NO_CONTENT_LENGTH},
       {"2^40 bytes", "1099511627776", 0, EC_NOT_ENOUGH_SPACE},
       {"past the published size", "3000", 2999, EC_NO_CONTENT_LENGTH},
       {"the published size", "3000", 3000, EC_SUCCESS},
@@ -165,6 +165,64 @@ TEST_F(HostileServer, AnAnswerThatDoesNotNameItsRangeIsNotWritten) {
     EXPECT_NE(driver.SuperDownloadFile(server.url("/setup.exe"), local, ""), 1) << status;
     const std::string refusal = " HeaderCallback error2: a " + status.substr(0, 3) + " answer without Content-Range";
     EXPECT_THAT(log.messages(), Contains(refusal)) << status;
+  }
+}
+
+// Answers that are not the bytes asked for, each with a line padded to 90 KB: the download
+// ends as a failure naming what the server sent, long before the stall limit, and the log
+// stays small however long the lines were.
+TEST_F(HostileServer, RefusedAnswersEndTheDownloadPromptlyNamingTheirCause) {
+  constexpr std::int64_t kLength = 3 * kMiB + 7;
+  const std::string padding(90 * 1024, ' ');
+  const struct {
+    const char* what;
+    std::function<std::string(std::int64_t first, std::int64_t last)> answer;
+    std::string headAnswer;
+    std::string cause;
+  } cases[] = {
+      {"a shifted start",
+       [&](std::int64_t first, std::int64_t last) {
+         return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first + 1) + "-" +
+                std::to_string(last) + "/" + std::to_string(kLength) + padding + "\r\nContent-Length: " +
+                std::to_string(last - first) + "\r\n\r\n" + std::string(static_cast<std::size_t>(last - first), 's');
+       },
+       "Content-Length: " + std::to_string(kLength) + "\r\n", "an answer for other bytes than those asked"},
+      {"a wrong total",
+       [&](std::int64_t first, std::int64_t last) {
+         return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+                std::to_string(last) + "/" + std::to_string(kLength + 1) + padding + "\r\nContent-Length: " +
+                std::to_string(last - first + 1) + "\r\n\r\n" +
+                std::string(static_cast<std::size_t>(last - first + 1), 't');
+       },
+       "Content-Length: " + std::to_string(kLength) + "\r\n", "an answer for a file of another length"},
+      {"a probe whose length lies past 64 KiB of headers",
+       [&](std::int64_t, std::int64_t) { return std::string("HTTP/1.1 500 Unused\r\nContent-Length: 0\r\n\r\n"); },
+       "X-Padding: " + padding + "\r\nContent-Length: " + std::to_string(kLength) + "\r\n",
+       "an answer whose headers pass 64 KiB, so its length was not read"},
+  };
+  timings_.stallLimit = std::chrono::seconds(60);  // what would end the download if the refusals did not
+  for (const auto& c : cases) {
+    testing_support::ScriptedHttpServer server([&](const std::string& head) {
+      if (head.rfind("HEAD ", 0) == 0) return headAnswer(c.headAnswer);
+      std::int64_t first = 0;
+      std::int64_t last = kLength - 1;
+      if (const std::size_t range = head.find("Range: bytes="); range != std::string::npos) {
+        std::sscanf(head.c_str() + range, "Range: bytes=%ld-%ld", &first, &last);
+      }
+      return c.answer(first, std::min(last, kLength - 1));
+    });
+    LogCapture log;
+    CDownLoadImpl driver(events_, timings_);
+    EXPECT_EQ(driver.SuperDownloadFile(server.url("/setup.exe"), path("setup.exe"), ""), -1) << c.what;
+    driver.flushRepeatedLines();
+    const auto failure = driver.lastTransferFailure();
+    ASSERT_TRUE(failure.has_value()) << c.what;
+    EXPECT_EQ(describeTransferFailure(*failure), c.cause) << c.what;
+    std::size_t logBytes = 0;
+    for (const std::string& line : log.messages()) logBytes += line.size() + 1;
+    EXPECT_LT(logBytes, 1u << 20) << c.what;
+    RecordProperty(std::string("log_bytes ") + c.what, static_cast<int>(logBytes));
+    EXPECT_THAT(log.messages(), Contains(HasSubstr(" [Error]: the server sent " + c.cause))) << c.what;
   }
 }
 
@@ -217,8 +275,16 @@ TEST_F(HostileServer, AProbeThatFindsNoLengthKeepsWhatWasDownloaded) {
     const std::string saved = taskInfoXml(length, tasks, remote);
     testing_support::writeFile(path("setup.exe"), std::string(static_cast<std::size_t>(length), 'x'));
     testing_support::writeFile(path("setup.exe.xml"), saved);
+    LogCapture log;
     CDownLoadImpl driver(events_, timings_);
     EXPECT_NE(driver.SuperDownloadFile(remote, path("setup.exe"), ""), 1) << c.what;
+    // The log says what became of them, not that they were dropped.
+    EXPECT_THAT(log.messages(), Not(Contains(" taskinfo file error"))) << c.what;
+    EXPECT_THAT(log.messages(), Not(Contains(HasSubstr(" The saved segments are not resumed")))) << c.what;
+    if (!c.viaProxy) {
+      EXPECT_THAT(log.messages(),
+                  Contains(" The saved segments and the file are kept for the next try: the server gave no length"));
+    }
     EXPECT_EQ(testing_support::readFile(path("setup.exe")).size(), static_cast<std::size_t>(length)) << c.what;
     EXPECT_THAT(testing_support::readFile(path("setup.exe.xml")),
                 HasSubstr("<DownloadedPos>" + std::to_string(tasks[0].end) + "</DownloadedPos>"))

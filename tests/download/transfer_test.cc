@@ -262,6 +262,11 @@ TEST_F(Transfer, ARunOfSegmentsStreamsThroughOneRequest) {
     const auto through = static_cast<std::size_t>(std::min<std::int64_t>(c.completeSegments * kMiB, kLength));
     EXPECT_TRUE(written().substr(0, through) == pattern(0, through));
     EXPECT_EQ(writeErrors(), errorsBefore);  // a run's end is no failed write
+    // Cut short on purpose: said as what it is, not as libcurl's code 23.
+    const auto lines = log.messages();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), " 接收数据错误"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), " Request ended: an idle worker took the rest of its run"),
+              c.cutAfter >= 0 ? 1 : 0);
   }
 }
 

@@ -206,9 +206,9 @@ TEST(HeaderCallback, LogsWhyItRefused) {
   std::string noSlash = "Content-Range: bytes 0-9\r\n";
   CLibcurlTool::HeaderCallback(noSlash.data(), 1, noSlash.size(), &expected);
   const auto lines = log.messages();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), " HeaderCallback error1: 2621440 != Content-Range: bytes 0-9/2621441\r"),
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " HeaderCallback error1: 2621440 != Content-Range: bytes 0-9/2621441"),
             lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), " HeaderCallback error2: Content-Range: bytes 0-9\r"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " HeaderCallback error2: Content-Range: bytes 0-9"), lines.end());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "install_fixture.h"
 #include "support/log_capture.h"
+#include "tables/message_kind.h"
 
 namespace install_test {
 namespace {
@@ -95,6 +96,53 @@ TEST_F(FailureLogTest, StalledDownload) {
                                ", error: the download stalled; last request: libcurl 28 (Timeout was reached), "
                                "shown: MSG_INTERNET_TIMEOUT");
   expectNoSecretInErrors(lines);
+}
+
+// Answers that a run refuses: each ends with the box of a failed download and a summary that
+// names what the server sent, rather than "none", a stall or a full disk.
+TEST_F(FailureLogTest, EachRefusalNamesItsCauseInTheSummary) {
+  stage::Faults shifted;
+  shifted.rangeShift = -1;
+  stage::Faults wrongTotal;
+  wrongTotal.rangeTotalOffset = 1;
+  const std::string setupSize = std::to_string(readBytes(WAYLOFT_DEMO_SETUP).size());
+  const struct {
+    const char* what;
+    stage::NameValues answer;
+    stage::Faults faults;
+    std::string error;
+  } cases[] = {
+      {"a version of 300 characters", {{"Software_version", std::string(300, '9')}}, {},
+       "a file path longer than 259 bytes"},
+      {"a published size of 100", {{"Filesize", "100"}}, {},
+       "the length " + setupSize + " is beyond the published size 100"},
+      {"a product name with a slash", {{"Software_name", "Way/loft"}}, {},
+       "the product name could leave the setup log's folder"},
+      {"a product name with a quote", {{"Software_name", "Way\"loft"}}, {},
+       "the product name could leave the setup log's folder"},
+      {"shifted ranges", {}, shifted, "an answer for other bytes than those asked"},
+      {"ranges of another total", {}, wrongTotal, "an answer for a file of another length"},
+  };
+  // A stall would end these runs only after a minute: the refusals must end them first.
+  services_.downloadTimings.stallLimit = std::chrono::seconds(60);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    serveProduct(kSetupName, c.answer);
+    // Ranges past the first segment, for the range faults to act on.
+    if (c.faults.rangeShift != 0) stage_.addPatternFile(kSetupName, 3 * 1048576);
+    stage_.setFaults(std::string("/") + kSetupName, c.faults);
+    boxes_.clear();
+    open();
+    LogCapture log;
+    ASSERT_TRUE(runInstall());
+    EXPECT_THAT(boxes_, ::testing::ElementsAre(tables::MSG_URL_FAILED));
+    const auto lines = log.messages();
+    const auto summary = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& line) { return line.rfind(" [Run failed]", 0) == 0; });
+    ASSERT_NE(summary, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_THAT(*summary, ::testing::HasSubstr(", error: " + c.error + ", shown: MSG_URL_FAILED"));
+    stage_.clearAllFaults();
+  }
 }
 
 // A run that ends well writes no summary.

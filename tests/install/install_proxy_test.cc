@@ -97,8 +97,10 @@ TEST_F(InstallTest, AProxyThatRefusesTheTunnelIsNamedInTheFailureBox) {
     EXPECT_TRUE(shown("text_fail_retry"));
     EXPECT_THAT(log.messages(), ::testing::Contains(::testing::HasSubstr(" UrlUsed: " + url)));
     EXPECT_THAT(proxy.heads(), ::testing::Each(::testing::HasSubstr("CONNECT download.invalid:443")));
-    // The refusal ends the download: asking again would only send the login again.
+    // The refusal ends the download: asking again would only send the login again. The loop
+    // of attempts still says how many retries it made.
     EXPECT_LE(proxy.heads().size(), 2u) << ::testing::PrintToString(proxy.heads());
+    EXPECT_THAT(log.messages(), ::testing::Contains(" The Retry Frequency is: 0"));
   }
 }
 

@@ -1,8 +1,11 @@
 // Steps of a run on their own: the download-time buckets, the progress shares, the judging
-// of a verification record left by an earlier run, and the switch away from a CDN that
-// needed too many requests, with the counter it raises.
+// of a verification record left by an earlier run, the switch away from a CDN that needed
+// too many requests, with the counter it raises, and the events and lines of a failure.
 #include <gmock/gmock.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "config/configure.h"
@@ -53,21 +56,28 @@ TEST(StaleDownload, VerificationRecordDecidesWhatStays) {
   const std::string path = (dir / "wayloft_1.0.0.0.exe").string();
   CConfigure configure(327, 1033, 336);
   configure.Software_version = "1.0.0.0";
-  configure.Md5 = "d41d8cd98f00b204e9800998ecf8427e";
   configure.Md5_extra = "0123456789abcdef0123456789abcdef";
+  constexpr const char* kMd5 = "d41d8cd98f00b204e9800998ecf8427e";
   struct Case {
+    const char* md5;     // as published
     const char* record;  // nullptr: no record
     bool kept;
   } cases[] = {
-      {"0.9.0.0###d41d8cd98f00b204e9800998ecf8427e", false},  // another version
-      {"1.0.0.0###D41D8CD98F00B204E9800998ECF8427E", true},   // stored digest compared in lower case
-      {"1.0.0.0###0123456789abcdef0123456789abcdef", true},   // the second digest
-      {"1.0.0.0###ffffffffffffffffffffffffffffffff", false},  // neither digest
-      {"no separator", false},
-      {nullptr, true},
+      {kMd5, "0.9.0.0###d41d8cd98f00b204e9800998ecf8427e", false},  // another version
+      {kMd5, "1.0.0.0###D41D8CD98F00B204E9800998ECF8427E", true},   // stored digest compared in any case
+      {kMd5, "1.0.0.0###0123456789abcdef0123456789abcdef", true},   // the second digest
+      {kMd5, "1.0.0.0###ffffffffffffffffffffffffffffffff", false},  // neither digest
+      {kMd5, "no separator", false},
+      {kMd5, nullptr, true},
+      // The published digest is read as the check after the download reads it.
+      {"D41D8CD98F00B204E9800998ECF8427E", "1.0.0.0###d41d8cd98f00b204e9800998ecf8427e", true},
+      {" d41d8cd98f00b204e9800998ecf8427e\n", "1.0.0.0###d41d8cd98f00b204e9800998ecf8427e", true},
+      {"d41d8cd98f00b204e9800998ecf8427e\r\n", "1.0.0.0###d41d8cd98f00b204e9800998ecf8427e\r", true},
+      {"", "1.0.0.0###", false},  // nothing published matches nothing
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.record ? c.record : "none");
+    SCOPED_TRACE(std::string(c.md5) + " / " + (c.record ? c.record : "none"));
+    configure.Md5 = c.md5;
     testing_support::writeFile(path, "bytes");
     testing_support::writeFile(path + ".xml", "<tasks/>");
     if (c.record) testing_support::writeFile(path + ".db", c.record);
@@ -104,11 +114,11 @@ class RunStepsTest : public InstallTest {
 };
 
 TEST_F(RunStepsTest, CdnThatNeedsTooManyRequestsGivesWayToAnotherUrl) {
-  // Every ranged answer names the wrong total: the segments go out again and again.
-  stage::Faults wrongTotal;
-  wrongTotal.rangeTotalOffset = 1;
+  // Every ranged answer ends before its first byte: the segments go out again and again.
+  stage::Faults dropped;
+  dropped.dropAfterBytes = 0;
   stage_.addPatternFile("dl.wayloft_64.exe", 3 * 1048576);
-  stage_.setFaults("/dl.wayloft_64.exe", wrongTotal);
+  stage_.setFaults("/dl.wayloft_64.exe", dropped);
   stage_.addFile(kSetupName, readBytes(WAYLOFT_DEMO_SETUP));
   open();
   CConfigure& configure = *wnd_->session().configure;
@@ -160,6 +170,51 @@ TEST_F(RunStepsTest, CdnThatNeedsTooManyRequestsGivesWayToAnotherUrl) {
       EXPECT_EQ(readBytes(path), readBytes(WAYLOFT_DEMO_SETUP));
     }
   }
+}
+
+// The analytics keep the labels the event catalogue lists; what it has no label for goes
+// into an event of its own.
+TEST(FailureEvents, KeepTheCatalogueLabels) {
+  const struct {
+    int code;
+    const char* downErrorCode;
+    const char* detail;  // nullptr: no "DownErrorDetail"
+    const char* downloaderFailed;
+  } cases[] = {
+      {-1, "error-1", nullptr, "-1"}, {-3, "error-3", nullptr, "-3"}, {-4, "error-4", nullptr, "-4"},
+      {-5, "error-1", nullptr, "-5"}, {-6, "error-1", "DiskFull", "Unknown"}, {7, "error-1", nullptr, "Unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(install::downErrorCodeLabel(c.code), c.downErrorCode);
+    EXPECT_STREQ(install::downErrorDetailLabel(c.code), c.detail);
+    EXPECT_EQ(install::downloaderFailedLabel(c.code), c.downloaderFailed);
+  }
+}
+
+// The download folder on a file system of 64 KiB (a tmpfs; the tests run as root, as CI
+// does): the attempts end at the first, with the line that counts them.
+TEST_F(RunStepsTest, AFullDiskEndsTheAttemptsWithTheirCount) {
+  const std::filesystem::path small = temp_ / "small";
+  std::filesystem::create_directories(small);
+  ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0)
+      << "a tmpfs could not be mounted (the test needs root): " << std::strerror(errno);
+  stage_.addFile(kSetupName, readBytes(WAYLOFT_DEMO_SETUP));
+  open();
+  const std::string server = stageUrl(kSetupName);
+  wnd_->session().configure->directUrlList = {server};
+  auto run = makeRun();
+  LogCapture log;
+  install::MainDownload download{server, false, 0, false, std::nullopt};
+  onWorker([&] {
+    CDownLoadImpl driver(events_, services_.downloadTimings);
+    install::downloadProductInstaller(*run, driver, (small / "download.exe").string(), download);
+  });
+  ::umount2(small.c_str(), MNT_DETACH);
+  EXPECT_EQ(download.code, CDownLoadImpl::kNotEnoughSpace);
+  const auto lines = log.messages();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), " The Retry Frequency is: 0"), 1) << ::testing::PrintToString(lines);
+  EXPECT_THAT(lines, ::testing::Not(Contains(" The Retry Frequency is: 1")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "download/download_impl.h"
+#include "download/md5_text.h"
 #include "fetch_options.h"
 #include "log/log.h"
 #include "progress_bar.h"
@@ -29,19 +30,18 @@ class FetchEventSink : public EventSink {
   bool print_;
 };
 
-// The engine's log goes to the file asked for, never to the terminal the bar draws on.
+// The engine's log goes to the file asked for (the run's log file, with its cap), never to the
+// terminal the bar draws on.
 void setUpLog(const std::string& logFile) {
-  if (!logFile.empty()) logging::configure(logFile);
+  logging::setStandardOutputCopy(false);
+  if (!logFile.empty()) {
+    logging::configure(logFile);
+    return;
+  }
   el::Configurations configuration;
   configuration.setToDefault();
   configuration.set(el::Level::Global, el::ConfigurationType::ToStandardOutput, "false");
-  if (logFile.empty()) {
-    configuration.set(el::Level::Global, el::ConfigurationType::Enabled, "false");
-  } else {
-    configuration.set(el::Level::Info, el::ConfigurationType::Format, logging::kLineFormat);
-    configuration.set(el::Level::Info, el::ConfigurationType::ToFile, "true");
-    configuration.set(el::Level::Info, el::ConfigurationType::Filename, logFile);
-  }
+  configuration.set(el::Level::Global, el::ConfigurationType::Enabled, "false");
   el::Loggers::reconfigureLogger("default", configuration);
 }
 

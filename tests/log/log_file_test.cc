@@ -1,0 +1,116 @@
+// The run's log file: its size cap, the room it keeps for its last lines on a full disk,
+// and the pruning of earlier runs' logs.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "log/log.h"
+#include "log/log_file.h"
+#include "log/run_logs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(LogFile, StopsGrowingAtItsCapWithOneLineSayingSo) {
+  TempDir dir;
+  logging::LogFile file({4096, 1024});
+  ASSERT_TRUE(file.open((dir / "run.log").string()));
+  const std::string line(99, 'x');
+  for (int k = 0; k < 1000; ++k) file.write(line + "\n");
+  const std::string text = readFile(dir / "run.log");
+  EXPECT_LE(text.size(), 4096 + logging::LogFile::capLine(4096).size());
+  const auto lines = linesOf(text);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back() + "\n", logging::LogFile::capLine(4096));
+  EXPECT_EQ(lines.size(), 4096 / 100 + 1u);
+}
+
+// Names as the run makes them: the download's stem and a seventeen-digit time stamp.
+TEST(RunLogs, KeepsTheNewestRunsAndNothingElseIsTouched) {
+  TempDir dir;
+  std::vector<std::string> runs;
+  for (int k = 0; k < 8; ++k) {
+    runs.push_back("wayloft_wayloft_64_2026121509050" + std::to_string(k) + "042.log");
+    testing_support::writeFile(dir / runs.back(), "run");
+  }
+  const std::vector<std::string> others = {"wayloft_wayloft_64_2025.log", "other_64_20200101000000000.log",
+                                           "wayloft_wayloft_64_20200101000000000.log.xml", "notes.txt"};
+  for (const std::string& name : others) testing_support::writeFile(dir / name, "keep");
+  logging::pruneRunLogs((dir / runs[7]).string(), 5);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(fs::exists(dir / runs[k]), k >= 3) << runs[k];
+  for (const std::string& name : others) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
+// The run's own file stays even when its stamp is not the newest (a clock set back).
+TEST(RunLogs, TheCurrentRunsLogStaysWhateverItsStamp) {
+  TempDir dir;
+  const std::string current = "app_20200101000000000.log";
+  testing_support::writeFile(dir / current, "now");
+  for (int k = 0; k < 3; ++k) testing_support::writeFile(dir / ("app_2026010100000000" + std::to_string(k) + ".log"), "");
+  logging::pruneRunLogs((dir / current).string(), 2);
+  EXPECT_TRUE(fs::exists(dir / current));
+  EXPECT_FALSE(fs::exists(dir / "app_20260101000000000.log"));
+  EXPECT_FALSE(fs::exists(dir / "app_20260101000000001.log"));
+  EXPECT_TRUE(fs::exists(dir / "app_20260101000000002.log"));
+}
+
+// A small tmpfs of its own (the tests run as root, as CI does) filled to the last byte
+// after the log was opened: the run's last lines still reach the file, whole.
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=2m"), 0)
+        << "a tmpfs of 2 MiB could not be mounted (the test needs root): " << std::strerror(errno);
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  // Writes until the file system refuses a byte more.
+  void fill() {
+    std::ofstream filler(dir_ / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) filler.flush();
+    std::ofstream last(dir_ / "filler-bytes", std::ios::binary);
+    while (last.put('f')) last.flush();
+  }
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullDisk, TheLastLinesOfTheRunAreWritten) {
+  const std::string path = (dir_ / "run_20261215090507042.log").string();
+  logging::configure(path);
+  LOG(INFO) << " Download starts";
+  fill();
+  for (int k = 0; k < 50; ++k) LOG(INFO) << " [Error]: the disk is full " << std::string(200, 'e');
+  LOG(INFO) << " ShowMsgBox: 11";
+  LOG(INFO) << " [Run failed] step: download, URL: none, error: the disk is full, shown: MSG_NO_ENOUGH_SPACE";
+  const std::string text = readFile(path);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const auto lines = linesOf(text);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.size(), 53u) << "every line came after the disk was full";
+  EXPECT_NE(lines[lines.size() - 2].find(" ShowMsgBox: 11"), std::string::npos) << lines[lines.size() - 2];
+  EXPECT_NE(lines.back().find(" [Run failed] step: download"), std::string::npos) << lines.back();
+}
+
+}  // namespace
