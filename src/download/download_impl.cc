@@ -13,6 +13,7 @@
 #include "download/tick_count.h"
 #include "log/log.h"
 #include "platform/network_state.h"
+#include "platform/path_limits.h"
 #include "platform/positioned_file.h"
 
 namespace {
@@ -77,7 +78,7 @@ bool CDownLoadImpl::removeUnresumableFile(const std::string& url, const std::str
 }
 
 int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& localPath, const std::string&) {
-  if (url.size() >= kMaxPathBytes || localPath.size() >= kMaxPathBytes) {
+  if (url.size() >= kMaxUrlBytes || !platform::pathLengthProblem(localPath).empty()) {
     LOG(INFO) << " [Error]: " << "url or path too long: " << url.size() << ", " << localPath.size();
     return kFailed;
   }

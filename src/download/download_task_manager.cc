@@ -11,6 +11,7 @@
 #include "download/transfer_errors.h"
 #include "log/log.h"
 #include "net/request_policy.h"
+#include "net/url_for_log.h"
 #include "platform/file_system.h"
 #include "platform/positioned_file.h"
 
@@ -56,7 +57,7 @@ bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CU
   if (!location) return false;
   std::string next = resolveLocation(RemotePath, *location);
   if (!net::redirectAllowed(RemotePath, next)) {
-    LOG(INFO) << " [Error]: " << "a redirect from " << urlForLog(RemotePath) << " to " << urlForLog(next)
+    LOG(INFO) << " [Error]: " << "a redirect from " << net::urlForLog(RemotePath) << " to " << net::urlForLog(next)
               << " was refused";
     return false;
   }

@@ -17,6 +17,7 @@
 #include "install/run_end.h"
 #include "log/log.h"
 #include "platform/own_executable.h"
+#include "platform/path_limits.h"
 #include "platform/proxy_settings.h"
 #include "system/proxy_config_log.h"
 #include "session/install_session.h"
@@ -86,6 +87,7 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   const std::string extraUrlLabel = run.labels().textOr("Extra_download_url");
   const auto tempFolder = window::GetDownloadTempFolder(extraUrlLabel, run.labels().textOr("Software_name"));
   if (!tempFolder || w.downloadFolder.empty()) {
+    LOG(INFO) << " Download folder cannot be created";
     run.failure().setStep("download folder");
     return failStorage(run);
   }
@@ -104,6 +106,13 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   // The version comes from the server: a name that could leave its folder is not downloaded.
   const bool usableName = isPlainFileName(fileName);
   const std::string downloadPath = window::downloadPath(installerMode, *tempFolder, w.downloadFolder, fileName);
+  // The task-info file's is the longest path of the download.
+  if (const std::string problem = platform::pathLengthProblem(window::taskInfoPath(downloadPath)); !problem.empty()) {
+    LOG(INFO) << " [Error]: the download path is too long: " << problem;
+    run.failure().setStep("download path");
+    run.failure().setError("the download path is too long: " + problem);
+    return failStorage(run);
+  }
   if (usableName) removeStaleDownload(downloadPath, configure);
   CDownLoadImpl driver(*run.services().events, run.services().downloadTimings);
   driver.setProgressReceiver(runPointer.get());
