@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <new>
 #include <utility>
 
 namespace net {
@@ -138,8 +139,10 @@ void ProxyLoginRecord::settle(const std::string& key, bool firstTry, ProxyAnswer
 
 ProxyLoginRecord& proxyLoginRecord() {
   if (ProxyLoginRecord* replacement = recordForTesting.load()) return *replacement;
-  // Never destroyed: a telemetry request may still be ending while the process exits.
-  static ProxyLoginRecord* const record = new ProxyLoginRecord;
+  // Never destroyed, as a telemetry request may still be ending while the process exits; and
+  // in static storage, not on the heap, so that the unloaded web-log library leaves none behind.
+  alignas(ProxyLoginRecord) static unsigned char storage[sizeof(ProxyLoginRecord)];
+  static ProxyLoginRecord* const record = new (storage) ProxyLoginRecord;
   return *record;
 }
 
