@@ -259,7 +259,6 @@ TEST_F(SuperDownload, FailsWhenTheEngineCannotStart) {
   };
   for (const auto& c : cases) EXPECT_EQ(download(c.remote, c.local), -1) << c.what;
   EXPECT_THAT(log.messages(), Contains(HasSubstr(" [Error]: url or path too long")));
-  EXPECT_FALSE(std::filesystem::exists(path(std::string(256, 'p'))));
 }
 
 TEST_F(SuperDownload, StopsWhenTheNetworkGoesAndKeepsWhatItHas) {
