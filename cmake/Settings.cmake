@@ -1,5 +1,8 @@
 # Build-time defaults of the settings (src/settings). Each can be overridden here with
 # -D<NAME>=value at configure time and at run time by the environment variable of the same name.
+# Fixed at build time only (no variable overrides it): a file or variable beside the program must
+# not be able to take TLS away from the query that names the program to download.
+option(WAYLOFT_PLAIN_HTTP_UPDATE_QUERY "Ask the update server over plain HTTP (test deployments only)" OFF)
 set(WAYLOFT_UPDATE_SERVER "update.corvane.com" CACHE STRING "Host of the update server")
 set(WAYLOFT_CHINA_UPDATE_SERVER "update.corvane.cn" CACHE STRING "Host of the China update server")
 set(WAYLOFT_PRODUCT_DOWNLOAD_HOST "download.corvane.com" CACHE STRING "Host that serves the product installer")

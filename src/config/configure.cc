@@ -4,6 +4,7 @@
 
 #include "config/label_number.h"
 #include "log/log.h"
+#include "net/url_for_log.h"
 
 CConfigure::CConfigure(int downloaderId, int languageId, int siteId)
     : Downloader_id(downloaderId), Site_id(siteId), Language_id(languageId) {}
@@ -71,14 +72,14 @@ int CConfigure::printContent() const {
   LOG(INFO) << " [Language Id]: " << Language_id;
   LOG(INFO) << " [Software Name]: " << Software_name;
   LOG(INFO) << " [Software Version]: " << Software_version;
-  LOG(INFO) << " [Remote Path]: " << Download_url;
+  LOG(INFO) << " [Remote Path]: " << net::urlForLog(Download_url);
   LOG(INFO) << " [MD5 String]: " << Md5;
   LOG(INFO) << " [Process Name]: " << Process_name;
-  LOG(INFO) << " [Install Url]: " << Install_url;
-  LOG(INFO) << " [Banner Url]: " << Banner_url;
-  LOG(INFO) << " [Licensefile Url]: " << Licensefile_url;
-  LOG(INFO) << " [Extra Download Url]: " << Extra_download_url;
-  LOG(INFO) << " [Cnet Download Url]: " << Cnet_download_url;
+  LOG(INFO) << " [Install Url]: " << net::urlForLog(Install_url);
+  LOG(INFO) << " [Banner Url]: " << net::urlForLog(Banner_url);
+  LOG(INFO) << " [Licensefile Url]: " << net::urlForLog(Licensefile_url);
+  LOG(INFO) << " [Extra Download Url]: " << net::urlForLog(Extra_download_url);
+  LOG(INFO) << " [Cnet Download Url]: " << net::urlForLog(Cnet_download_url);
   LOG(INFO) << " [MD5 Extra String]: " << Md5_extra;
   return 1;
 }

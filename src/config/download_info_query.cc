@@ -26,14 +26,16 @@ bool hasDownloaderMarker(const std::filesystem::path& programFolder) {
 
 DownloadInfoUrl downloadInfoUrl(const DownloadInfoQueryIds& ids, bool wow64, bool marker) {
   using settings::Setting;
-  std::string base;
+  // The marker only picks the server: a file anyone can drop beside the program must not
+  // take TLS away from the answer that names the program to run.
+  std::string base = settings::updateQueryScheme();
   const char* label = "cn";
   if (marker) {
-    base = "http://" + settings::value(Setting::UpdateServer);
+    base += settings::value(Setting::UpdateServer);
   } else if (isChinaSiteId(ids.siteId)) {
-    base = "https://" + settings::value(Setting::ChinaUpdateServer);
+    base += settings::value(Setting::ChinaUpdateServer);
   } else {
-    base = "https://" + settings::value(Setting::UpdateServer);
+    base += settings::value(Setting::UpdateServer);
     label = "com";
   }
   char query[512];

@@ -36,7 +36,8 @@ struct DownloadInfoQuery {
 // Sites whose users are served from the China update server.
 bool isChinaSiteId(int siteId);
 
-// True when "cv_downloader.cfg" lies in the folder (any content).
+// True when "cv_downloader.cfg" lies in the folder (any content). It chooses a server,
+// never the scheme.
 bool hasDownloaderMarker(const std::filesystem::path& programFolder);
 
 struct DownloadInfoUrl {
@@ -44,8 +45,9 @@ struct DownloadInfoUrl {
   const char* logLabel;  // "cn" or "com"
 };
 
-// The marker: plain HTTP to the update server; a China site: HTTPS to the China update
-// server; otherwise HTTPS to the update server. The hosts are settings.
+// The marker: the update server; a China site: the China update server; otherwise the update
+// server. HTTPS unless the build was made for plain HTTP (settings::updateQueryScheme); the
+// hosts are settings.
 DownloadInfoUrl downloadInfoUrl(const DownloadInfoQueryIds& ids, bool wow64, bool marker);
 
 // From the first "<Downloader>" to the first "</Downloader>" after it, both included;

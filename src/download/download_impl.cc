@@ -11,6 +11,8 @@
 #include "download/tick_count.h"
 #include "log/log.h"
 #include "platform/network_state.h"
+#include "platform/path_limits.h"
+#include "platform/positioned_file.h"
 
 namespace {
 
@@ -37,11 +39,12 @@ void CDownLoadImpl::reportProgress(std::int64_t done, std::int64_t total) {
 int CDownLoadImpl::SuperDownloadFile(const std::string& url, const std::string& localPath, const std::string&) {
   proxyRefused_ = false;
   errors_.forgetLastFailure();
-  if (url.size() >= kMaxPathBytes || localPath.size() >= kMaxPathBytes) {
+  if (const std::string pathProblem = platform::pathLengthProblem(localPath);
+      url.size() >= kMaxUrlBytes || !pathProblem.empty()) {
     LOG(INFO) << " [Error]: " << "url or path too long: " << url.size() << ", " << localPath.size();
-    const std::string limit = std::to_string(kMaxPathBytes - 1);
-    errors_.causeFound(url, (url.size() >= kMaxPathBytes ? "a URL longer than " : "a file path longer than ") + limit +
-                                " bytes");
+    errors_.causeFound(url, url.size() >= kMaxUrlBytes
+                                ? "a URL longer than " + std::to_string(kMaxUrlBytes - 1) + " bytes"
+                                : "the download path is too long: " + pathProblem);
     return kFailed;
   }
   const bool cdn = isCdnUrl(url);

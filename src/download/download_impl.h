@@ -22,8 +22,9 @@ class CDownLoadImpl {
  public:
   static constexpr int kWorkers = 10;
   static constexpr const char* kEventAction = "Download";
-  // URLs and paths must fit the original's 260-byte buffers, terminating zero included.
-  static constexpr std::size_t kMaxPathBytes = 260;
+  // URLs must fit the original's 260-byte buffer, terminating zero included; paths, what the
+  // system takes (platform/path_limits.h).
+  static constexpr std::size_t kMaxUrlBytes = 260;
   static constexpr double kSlowestRateStart = 102400.0;
 
   // Results of SuperDownloadFile.

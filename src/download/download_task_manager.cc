@@ -12,6 +12,7 @@
 #include "log/log.h"
 #include "log/server_text.h"
 #include "net/request_policy.h"
+#include "net/url_for_log.h"
 #include "platform/file_system.h"
 #include "platform/positioned_file.h"
 
@@ -66,8 +67,8 @@ bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CU
   if (!location) return false;
   std::string next = resolveLocation(RemotePath, *location);
   if (!net::redirectAllowed(RemotePath, next)) {
-    LOG(INFO) << " [Error]: " << "a redirect from " << urlForLog(RemotePath) << " to "
-              << logging::serverText(urlForLog(next)) << " was refused";
+    LOG(INFO) << " [Error]: " << "a redirect from " << net::urlForLog(RemotePath) << " to "
+              << logging::serverText(net::urlForLog(next)) << " was refused";
     return false;
   }
   RemotePath = std::move(next);

@@ -146,14 +146,17 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, std::int64_t 
   curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CLibcurlTool::transferProgress);
   curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, target);
   CURLcode result = applyTlsVerification(handle_, std::nullopt);
-  net::applyRequestPolicy(handle_, url);
+  net::PolicedRequest request(handle_, url);
   // The socket gathers the body in bulk between two wake-ups of this thread.
   const std::int64_t responseEnd = contentLength > 0 ? std::min(to + 1, contentLength) : to + 1;
   ReceivePacer pacer(&platform::setReceiveLowWater, responseEnd);
   expected.pacer = &pacer;
   curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &expected);
   target->pacer = &pacer;
-  if (result == CURLE_OK) result = performPaced(pacer);
+  if (result == CURLE_OK) {
+    result = performPaced(pacer);
+    request.performed();
+  }
   target->pacer = nullptr;
   // Whatever ended the request, the bytes it brought are the file's.
   if (!writeHeldBytes(*target) && result == CURLE_OK) result = CURLE_WRITE_ERROR;
@@ -297,7 +300,11 @@ CURLcode CLibcurlTool::warmConnection(const std::string& url, const std::atomic<
   curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
   // A connection of its own even when the probe's is back already: that one is taken.
   curl_easy_setopt(handle_, CURLOPT_FRESH_CONNECT, 1L);
-  if (result == CURLE_OK) result = performUntilAborted(abort);
+  if (result == CURLE_OK) {
+    net::PolicedRequest request(handle_, url);
+    result = performUntilAborted(abort);
+    request.performed();
+  }
   curl_easy_setopt(handle_, CURLOPT_FRESH_CONNECT, 0L);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, nullptr);
   return result;
@@ -460,7 +467,6 @@ CURLcode CLibcurlTool::prepareTextFetch(const std::string& url, std::string* sin
   curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &appendText);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, sink);
-  net::applyRequestPolicy(handle_, url);
   return applyTlsVerification(handle_, std::nullopt);
 }
 
@@ -479,7 +485,9 @@ CURLcode CLibcurlTool::getHttpHeader(const std::string& url, std::string& header
     return tls;
   }
   if (!followRedirects) curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
+  net::PolicedRequest request(handle_, url);
   const CURLcode result = curl_easy_perform(handle_);
+  request.performed();
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &httpCode);
   header = std::move(received);
   cutTo(header, kHeaderBufferSize);
@@ -572,7 +580,9 @@ CURLcode CLibcurlTool::getPageContent(const std::string& url, std::string& page,
     reportFailure(url, tls);
     return tls;
   }
+  net::PolicedRequest request(handle_, url);
   const CURLcode result = curl_easy_perform(handle_);
+  request.performed();
   page = std::move(received);
   cutTo(page, bufferSize);
   if (result != CURLE_OK) reportFailure(url, result);
@@ -588,7 +598,11 @@ CURLcode CLibcurlTool::getUrlContent(const std::string& url, std::string& text, 
   curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timings_.pageTimeout.count()));
   curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timings_.connectTimeout.count()));
   CURLcode result = prepareTextFetch(url, &text);
-  if (result == CURLE_OK) result = curl_easy_perform(handle_);
+  if (result == CURLE_OK) {
+    net::PolicedRequest request(handle_, url);
+    result = curl_easy_perform(handle_);
+    request.performed();
+  }
   if (result != CURLE_OK && logErrors) reportFailure(url, result);
   return result;
 }
@@ -605,10 +619,11 @@ CURLcode CLibcurlTool::postData(const std::string& url, const std::string& body,
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   applyTlsVerification(handle, caFile);
-  net::applyRequestPolicy(handle, url);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kPostConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, kPostTimeoutSeconds);
+  net::PolicedRequest request(handle, url);
   const CURLcode result = curl_easy_perform(handle);
+  request.performed();
   curl_easy_cleanup(handle);
   return result;
 }

@@ -1,38 +1,13 @@
 #include "download/transfer_errors.h"
 
-#include <algorithm>
-
 #include "download/libcurl_tool.h"
 #include "log/log.h"
+#include "net/url_for_log.h"
 
 namespace {
 
-// Frees what curl_url_get hands out.
-struct CurlText {
-  char* text = nullptr;
-  ~CurlText() { curl_free(text); }
-};
-
-struct CurlUrl {
-  CURLU* handle = curl_url();
-  ~CurlUrl() { curl_url_cleanup(handle); }
-};
-
 TransferFailure failedRequest(const std::string& url, CURLcode code, long httpStatus) {
-  return {urlForLog(url), httpStatus >= 400 ? httpStatus : 0, static_cast<int>(code)};
-}
-
-// For a text libcurl's parser refuses (a bad port, a space, no scheme, too long), which a
-// request may still have been made with: the query and fragment go, and so does any user
-// and password before the host.
-std::string withoutSecrets(const std::string& text) {
-  std::string kept = text.substr(0, text.find_first_of("?#"));
-  const std::size_t scheme = kept.find("://");
-  const std::size_t host = scheme == std::string::npos ? 0 : scheme + 3;
-  const std::size_t authorityEnd = std::min(kept.find('/', host), kept.size());
-  const std::size_t at = kept.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
-  if (at != std::string::npos && at >= host && at < authorityEnd) kept.erase(host, at + 1 - host);
-  return kept;
+  return {net::urlForLog(url), httpStatus >= 400 ? httpStatus : 0, static_cast<int>(code)};
 }
 
 }  // namespace
@@ -42,20 +17,6 @@ std::string describeTransferFailure(const TransferFailure& failure) {
   if (failure.httpStatus >= 400) return "HTTP " + std::to_string(failure.httpStatus);
   return "libcurl " + std::to_string(failure.curlCode) + " (" +
          curl_easy_strerror(static_cast<CURLcode>(failure.curlCode)) + ")";
-}
-
-std::string urlForLog(const std::string& url) {
-  CurlUrl parsed;
-  if (parsed.handle == nullptr ||
-      curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return withoutSecrets(url);
-  }
-  for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY, CURLUPART_FRAGMENT}) {
-    curl_url_set(parsed.handle, part, nullptr, 0);
-  }
-  CurlText text;
-  if (curl_url_get(parsed.handle, CURLUPART_URL, &text.text, 0) != CURLUE_OK) return withoutSecrets(url);
-  return text.text;
 }
 
 std::string transferFailureLine(const TransferFailure& failure) {
@@ -74,7 +35,7 @@ void TransferErrors::requestFailed(const std::string& url, CURLcode code, long h
 }
 
 void TransferErrors::errorAnswered(const std::string& url, long httpStatus) {
-  TransferFailure failure{urlForLog(url), httpStatus, 0};
+  TransferFailure failure{net::urlForLog(url), httpStatus, 0};
   folder_.write(transferFailureLine(failure));
   remember(std::move(failure));
 }
@@ -116,7 +77,7 @@ void reportRequestFailed(TransferErrors* errors, const std::string& url, CURLcod
 
 void reportErrorAnswer(TransferErrors* errors, const std::string& url, long httpStatus) {
   if (errors != nullptr) return errors->errorAnswered(url, httpStatus);
-  LOG(INFO) << transferFailureLine({urlForLog(url), httpStatus, 0});
+  LOG(INFO) << transferFailureLine({net::urlForLog(url), httpStatus, 0});
 }
 
 void reportRefusedAnswer(TransferErrors* errors, const std::string& url, const std::string& refusal) {

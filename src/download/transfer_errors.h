@@ -14,7 +14,7 @@
 
 #include "log/repeat_folder.h"
 
-// One failed request: its URL as logged (see urlForLog), and the HTTP status of an error
+// One failed request: its URL as logged (net::urlForLog), and the HTTP status of an error
 // answer or else libcurl's result.
 struct TransferFailure {
   TransferFailure() = default;
@@ -30,11 +30,6 @@ struct TransferFailure {
 
 // "HTTP 500", "libcurl 28 (Timeout was reached)", or the refusal.
 std::string describeTransferFailure(const TransferFailure& failure);
-
-// The URL without what may be secret in it (user, password, query, fragment): a signed CDN
-// link keeps its token out of the log. A text that is no URL comes back unchanged but for a
-// query or fragment, which is cut.
-std::string urlForLog(const std::string& url);
 
 // The line that names a failed request: " [Error]: the server answered 500 for <url>", or
 // " [Error]: the request for <url> failed: libcurl 28 (Timeout was reached)".

@@ -4,6 +4,7 @@
 #include "download/libcurl_tool.h"
 #include "download/request_counter.h"
 #include "log/log.h"
+#include "net/url_for_log.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::string checkRemotePath(std::vector<std::string> urls, int mode, const std::
   if (mode == 1) {
     for (const std::string& url : urls) {
       if (isCdnUrl(url)) continue;
-      LOG(INFO) << " UrlUsed: " << url;
+      LOG(INFO) << " UrlUsed: " << net::urlForLog(url);
       return url;
     }
   }

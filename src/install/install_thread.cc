@@ -18,6 +18,7 @@
 #include "log/log.h"
 #include "log/server_text.h"
 #include "platform/own_executable.h"
+#include "platform/path_limits.h"
 #include "platform/proxy_settings.h"
 #include "system/proxy_config_log.h"
 #include "session/install_session.h"
@@ -87,6 +88,7 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   const std::string extraUrlLabel = run.labels().textOr("Extra_download_url");
   const auto tempFolder = window::GetDownloadTempFolder(extraUrlLabel, run.labels().textOr("Software_name"));
   if (!tempFolder || w.downloadFolder.empty()) {
+    LOG(INFO) << " Download folder cannot be created";
     run.failure().setStep("download folder");
     return failStorage(run);
   }
@@ -111,6 +113,13 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   const char* refusal = !fileNameUsable ? "the file name could leave its folder"
                                         : "the product name could leave the setup log's folder";
   const std::string downloadPath = window::downloadPath(installerMode, *tempFolder, w.downloadFolder, fileName);
+  // The task-info file's is the longest path of the download.
+  if (const std::string problem = platform::pathLengthProblem(window::taskInfoPath(downloadPath)); !problem.empty()) {
+    LOG(INFO) << " [Error]: the download path is too long: " << problem;
+    run.failure().setStep("download path");
+    run.failure().setError("the download path is too long: " + problem);
+    return failStorage(run);
+  }
   if (usableName) removeStaleDownload(downloadPath, configure);
   CDownLoadImpl driver(*run.services().events, run.services().downloadTimings);
   driver.setProgressReceiver(runPointer.get());

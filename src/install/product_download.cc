@@ -6,6 +6,7 @@
 #include "download/download_impl.h"
 #include "install/install_run.h"
 #include "log/log.h"
+#include "net/url_for_log.h"
 #include "session/install_session.h"
 #include "window/run_paths.h"
 #include "steps/installer_invocation.h"
@@ -67,7 +68,7 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
   if (std::filesystem::exists(window::taskInfoPath(downloadPath), error)) {
     std::filesystem::remove(window::taskInfoPath(downloadPath), error);
   }
-  LOG(INFO) << " Use New Url: " << other;
+  LOG(INFO) << " Use New Url: " << net::urlForLog(other);
   download.url = other;
   download.cdn = isCdnUrl(other);
   run.sendEvent("Download", "3.Downloading...", run.firstOrRetry());

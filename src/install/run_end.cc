@@ -98,7 +98,6 @@ int failRun(const InstallRun& run, int code, bool proxyRefused) {
 }
 
 int failStorage(const InstallRun& run) {
-  LOG(INFO) << " Download folder cannot be created";
   run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
   run.failure().setShown(tables::MSG_NO_ENOUGH_SPACE);
   run.showMessageBox(tables::MSG_NO_ENOUGH_SPACE);

@@ -51,9 +51,10 @@ std::string downloaderFailedLabel(int code);
 // summary line (RunFailure). Returns kRunFailed.
 int failRun(const InstallRun& run, int code, bool proxyRefused = false);
 
-// No private folder could be made for the download (read-only, missing or foreign temporary
-// folder): the failure events, the not-enough-space box (the user must free or fix where
-// files go) and the failure page. Returns kRunFailed.
+// Where the download goes is unusable: no private folder could be made for it (read-only,
+// missing or foreign temporary folder), or its path is longer than the system takes. The
+// failure events, the not-enough-space box (the user must free or fix where files go) and
+// the failure page. Returns kRunFailed.
 int failStorage(const InstallRun& run);
 
 // The installer timed out after `counter` counted waits, or could not be started (counter 0).

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "download/transfer_errors.h"
+#include "net/url_for_log.h"
 
 namespace install {
 
@@ -16,7 +17,7 @@ class RunFailure {
  public:
   void setStep(std::string step) { step_ = std::move(step); }
   // Logged without user, password or query.
-  void setUrl(const std::string& url) { url_ = url.empty() ? std::string() : urlForLog(url); }
+  void setUrl(const std::string& url) { url_ = url.empty() ? std::string() : net::urlForLog(url); }
   // Takes the failed request's URL in place of the one set before; none changes nothing.
   void setTransferFailure(const std::optional<TransferFailure>& failure);
   // What went wrong besides a request, or what the requests led to ("the download stalled",

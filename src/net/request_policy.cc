@@ -10,18 +10,39 @@ namespace net {
 
 namespace {
 
-bool isHttps(const std::string& url) {
-  constexpr std::string_view kHttps = "https://";
-  return url.size() >= kHttps.size() && std::equal(kHttps.begin(), kHttps.end(), url.begin(), [](char want, char got) {
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char want, char got) {
            return want == std::tolower(static_cast<unsigned char>(got));
          });
+}
+
+bool isHttps(const std::string& url) { return startsWithNoCase(url, "https://"); }
+
+// What a finished transfer of the handle says about its proxy's answer to the login.
+ProxyAnswer proxyAnswerOf(CURL* handle) {
+  long connectCode = 0;
+  long status = 0;
+  char* lastUrl = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &lastUrl);
+  if (connectCode == 407) return ProxyAnswer::LoginRefused;
+  if (connectCode == 403) return ProxyAnswer::TunnelRefused;
+  if (connectCode >= 200 && connectCode < 300) return ProxyAnswer::Accepted;
+  // A plain request goes to the proxy whole, and a 407 is the proxy's alone (a 403 may be the
+  // server's). Over a tunnel every answer is the server's.
+  if (connectCode == 0 && status == 407 && lastUrl != nullptr && startsWithNoCase(lastUrl, "http://")) {
+    return ProxyAnswer::LoginRefused;
+  }
+  return ProxyAnswer::Unknown;
 }
 
 }  // namespace
 
 bool redirectAllowed(const std::string& from, const std::string& to) { return !isHttps(from) || isHttps(to); }
 
-void applyRequestPolicy(CURL* handle, const std::string& url) {
+PolicedRequest::PolicedRequest(CURL* handle, const std::string& url, const std::string& forcedProxy)
+    : handle_(handle) {
   if (handle == nullptr) return;
   const bool secure = isHttps(url);
   // Only the web's protocols, for requests and for redirects: a URL or redirect from a server
@@ -30,12 +51,20 @@ void applyRequestPolicy(CURL* handle, const std::string& url) {
   // An HTTPS conversation that is redirected to plain HTTP would send its body and ids in clear.
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   const platform::RequestProxy chosen = platform::requestProxy(url);
+  login_ = proxyLoginRecord().use(forcedProxy.empty() ? chosen.proxy : forcedProxy, hostAndPort(url));
   // An empty proxy turns libcurl's own reading of the variables off: the choice is ours.
-  curl_easy_setopt(handle, CURLOPT_PROXY, chosen.proxy.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROXY, login_.proxy().c_str());
   curl_easy_setopt(handle, CURLOPT_NOPROXY, chosen.bypass.empty() ? nullptr : chosen.bypass.c_str());
   // A tunnel's "200 Connection established" is the proxy's answer, not the server's: header
   // checks (a range answered with 200, the probe's headers) only see the server's.
   curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+}
+
+void PolicedRequest::performed() {
+  if (handle_ == nullptr) return;
+  char* lastUrl = nullptr;
+  curl_easy_getinfo(handle_, CURLINFO_EFFECTIVE_URL, &lastUrl);
+  login_.answered(proxyAnswerOf(handle_), lastUrl != nullptr ? hostAndPort(lastUrl) : std::string());
 }
 
 }  // namespace net

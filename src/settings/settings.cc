@@ -66,6 +66,8 @@ const SettingInfo& info(Setting setting) { return kSettings[static_cast<std::siz
 
 std::span<const SettingInfo> all() { return kSettings; }
 
+const char* updateQueryScheme() { return WAYLOFT_PLAIN_HTTP_UPDATE_QUERY ? "http://" : "https://"; }
+
 std::string value(Setting setting) {
   const SettingInfo& entry = info(setting);
   if (const char* fromEnvironment = std::getenv(std::string(entry.name).c_str())) return fromEnvironment;

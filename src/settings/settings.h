@@ -41,6 +41,11 @@ struct SettingInfo {
 };
 
 std::string value(Setting setting);
+
+// "http://" in a build made with the WAYLOFT_PLAIN_HTTP_UPDATE_QUERY option (off by default),
+// else "https://": the scheme of the update server's queries. Fixed when the program is
+// built; no file or variable changes it.
+const char* updateQueryScheme();
 const SettingInfo& info(Setting setting);
 std::span<const SettingInfo> all();
 

@@ -45,14 +45,9 @@ std::optional<std::string> crossEndId(std::string_view programPath) {
 
 std::string crossEndCheckUrl(const std::string& id, bool marker, int siteId) {
   using settings::Setting;
-  std::string base;
-  if (marker) {
-    base = "http://" + settings::value(Setting::ChinaUpdateServer);
-  } else if (isChinaSiteId(siteId)) {
-    base = "https://" + settings::value(Setting::ChinaUpdateServer);
-  } else {
-    base = "https://" + settings::value(Setting::UpdateServer);
-  }
+  // As the download-information query: the marker picks the server, never the scheme.
+  std::string base = settings::updateQueryScheme();
+  base += settings::value(marker || isChinaSiteId(siteId) ? Setting::ChinaUpdateServer : Setting::UpdateServer);
   return base + "/download/checkCross?cross_end_id=" + queryValue(id);
 }
 

@@ -26,7 +26,8 @@ struct CrossEndCheck {
 // of either, or when the last "." comes first.
 std::optional<std::string> crossEndId(std::string_view programPath);
 
-// "/download/checkCross?cross_end_id=" on the server the marker and the site choose.
+// "/download/checkCross?cross_end_id=" on the server the marker and the site choose, over
+// settings::updateQueryScheme().
 std::string crossEndCheckUrl(const std::string& id, bool marker, int siteId);
 
 // The decimal number between "\"status\":" and the next ","; absent when either is missing.

@@ -1,6 +1,7 @@
 #include "system/proxy_config_log.h"
 
 #include "log/log.h"
+#include "net/url_for_log.h"
 
 namespace FuntionImpl {
 
@@ -10,7 +11,7 @@ int logProxySettings(const platform::ProxySettingsQuery& query) {
   const platform::ProxySettings& settings = query.settings;
   if (settings.autoConfigUrl) {
     result = 1;
-    LOG(INFO) << " Proxy info1: " << *settings.autoConfigUrl;
+    LOG(INFO) << " Proxy info1: " << net::urlForLog(*settings.autoConfigUrl);
   }
   if (settings.proxy) {
     result = 2;

@@ -15,7 +15,7 @@ CURLcode startCurlOnce() {
 
 CurlEasy newCurlEasy() {
   if (startCurlOnce() != CURLE_OK) return nullptr;
-  // Protocols, redirects and proxy are set per request by net::applyRequestPolicy.
+  // Protocols, redirects and proxy are set per request by net::PolicedRequest.
   return CurlEasy(curl_easy_init());
 }
 

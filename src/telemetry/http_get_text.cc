@@ -57,9 +57,11 @@ int httpGetText(const std::string& url, std::string& out) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendToString);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   setTrustedRoots(curl);
-  net::applyRequestPolicy(curl, target);
+  net::PolicedRequest request(curl, target);
 
-  if (curl_easy_perform(curl) != CURLE_OK) return -1;
+  const CURLcode result = curl_easy_perform(curl);
+  request.performed();
+  if (result != CURLE_OK) return -1;
   long status = 0;
   if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) return -1;
   out += body;

@@ -65,8 +65,7 @@ int HttpPoster::post(const std::string& url, const std::string& header, const st
   if (!initialised_) return CURLE_FAILED_INIT;
   CURL* curl = handle_.get();
   if (const CURLcode result = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()); result != CURLE_OK) return result;
-  net::applyRequestPolicy(curl, url);
-  if (!forcedProxy_.empty()) curl_easy_setopt(curl, CURLOPT_PROXY, forcedProxy_.c_str());
+  net::PolicedRequest request(curl, url, forcedProxy_);
 
   headers_.reset(curl_slist_append(nullptr, header.c_str()));
   if (CURLcode result = curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_.get()); result != CURLE_OK) {
@@ -84,6 +83,7 @@ int HttpPoster::post(const std::string& url, const std::string& header, const st
     return result;
   }
   result = curl_easy_perform(curl);
+  request.performed();
   if (result == CURLE_OK) result = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status_);
   if (result != CURLE_OK) {
     failureLog_.write(formatCode("Failed to perform request [%d]\n", result));

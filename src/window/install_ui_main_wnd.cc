@@ -6,6 +6,7 @@
 #include "config/download_names.h"
 #include "config/label_number.h"
 #include "log/log.h"
+#include "net/url_for_log.h"
 #include "log/run_timestamp.h"
 #include "platform/own_executable.h"
 #include "platform/registry.h"
@@ -218,8 +219,8 @@ void InstallUIMainWnd::onFailAdviceLink() {
   if (url.empty()) return;
   const std::string fileName = ownFileName();
   if (session_.spTrackEnabled && fileName.find('_') != std::string::npos) url += "?package=" + fileName;
-  LOG(INFO) << " Open Advice Url: " << url;
-  if (!platform::shellOpen(url)) LOG(INFO) << " The desktop did not open " << url;
+  LOG(INFO) << " Open Advice Url: " << net::urlForLog(url);
+  if (!platform::shellOpen(url)) LOG(INFO) << " The desktop did not open " << net::urlForLog(url);
 }
 
 void InstallUIMainWnd::OnClick(skinkit::Notification& msg) {

@@ -55,6 +55,9 @@ class DownloadInfoQueryTest : public ::testing::Test {
   stage::Stage stage_;
 };
 
+// The marker beside the program picks the update server over the China one, never plain HTTP:
+// a file a web page can drop into the download folder must not take TLS away from the answer
+// that names the program to run.
 TEST_F(DownloadInfoQueryTest, ServerSchemeAndSuffixFollowMarkerSiteAndBitness) {
   struct Case {
     int siteId;
@@ -67,15 +70,16 @@ TEST_F(DownloadInfoQueryTest, ServerSchemeAndSuffixFollowMarkerSiteAndBitness) {
       {336, true, false, "https", "LanguageId=1033&SoftWareID=327&SiteID=336&package_type=2", "com"},
       {336, false, false, "https", "LanguageId=1033&SoftWareID=327&SiteID=336", "com"},
       {54, false, false, "https", "LanguageId=1033&SoftWareID=327&SiteID=54", "cn"},
-      {54, false, true, "http", "LanguageId=1033&SoftWareID=327&SiteID=54", "cn"},
+      {54, false, true, "https", "LanguageId=1033&SoftWareID=327&SiteID=54", "cn"},
+      {336, false, true, "https", "LanguageId=1033&SoftWareID=327&SiteID=336", "cn"},
   };
   for (const Case& c : cases) {
     LogCapture log;
     stage_.clearRequests();
-    testing_support::ScopedEnvironment plainHttp;
+    testing_support::ScopedEnvironment servers;
     if (c.marker) {
-      // One host answers both schemes in production; here the plain listener has its own port.
-      plainHttp.set("WAYLOFT_UPDATE_SERVER", stage_.baseUrl("http").substr(std::string("http://").size()));
+      // Only the update server answers: the marker must lead there, and over TLS.
+      servers.set("WAYLOFT_CHINA_UPDATE_SERVER", "127.0.0.1:1");
       testing_support::writeFile(folder_ / kDownloaderMarkerFile, "");
     }
     CConfigure configure(327, 1033, c.siteId);
@@ -96,7 +100,7 @@ TEST(DownloadInfoUrl, ChinaSitesUseTheChinaServerUnlessTheMarkerSaysOtherwise) {
   for (int site : {118, 127, 133, 54, 93, 290})
     EXPECT_EQ(downloadInfoUrl({1033, 327, site}, false, false).url.substr(0, 19), "https://china.test/") << site;
   EXPECT_EQ(downloadInfoUrl({1033, 327, 54}, true, true).url,
-            "http://update.test/queryDownloader?LanguageId=1033&SoftWareID=327&SiteID=54&package_type=2");
+            "https://update.test/queryDownloader?LanguageId=1033&SoftWareID=327&SiteID=54&package_type=2");
   EXPECT_EQ(downloadInfoUrl({1033, 327, 336}, false, false).url.substr(0, 20), "https://update.test/");
 }
 

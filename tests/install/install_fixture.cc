@@ -63,10 +63,10 @@ void InstallTest::serveProduct(const std::string& fileName, stage::NameValues ex
 window::InstallUIMainWnd& InstallTest::open() {
   driver_.reset();
   wnd_.reset();
-  workflow_ = std::make_unique<install::RealInstallWorkflow>(&events_, services_);
+  workflow_ = std::make_unique<install::RealInstallWorkflow>(eventSink_, services_);
   workflow_->setQueryStartDelayForTesting(std::chrono::milliseconds(0));
   window::MainWindowServices services;
-  services.events = &events_;
+  services.events = eventSink_;
   services.workflow = workflow_.get();
   wnd_ = std::make_unique<window::InstallUIMainWnd>(app_, services);
   EXPECT_TRUE(wnd_->create(nullptr, "Wayloft"));

@@ -89,6 +89,9 @@ class InstallTest : public ::testing::Test {
   platform::ScopedNetworkStateForTesting network_{true};
   skinkit::Application app_{skinkit::Backend::Headless};
   RecordingEventSink events_;
+  // Where the window and the runs send their events: events_ unless a test sets another
+  // before open().
+  EventSink* eventSink_ = &events_;
   install::InstallServices services_ = testServices();
   std::unique_ptr<install::RealInstallWorkflow> workflow_;
   std::unique_ptr<window::InstallUIMainWnd> wnd_;

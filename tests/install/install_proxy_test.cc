@@ -6,9 +6,12 @@
 #include <gmock/gmock.h>
 
 #include "install_fixture.h"
+#include "net/proxy_login_record.h"
 #include "support/connect_proxy.h"
 #include "support/log_capture.h"
 #include "support/scripted_http_server.h"
+#include "telemetry/event_reporter.h"
+#include "telemetry/web_log.h"
 
 namespace install_test {
 namespace {
@@ -102,6 +105,53 @@ TEST_F(InstallTest, AProxyThatRefusesTheTunnelIsNamedInTheFailureBox) {
     EXPECT_LE(proxy.heads().size(), 2u) << ::testing::PrintToString(proxy.heads());
     EXPECT_THAT(log.messages(), ::testing::Contains(" The Retry Frequency is: 0"));
   }
+}
+
+// A proxy that refuses the login it is given, with everything the run sends going through it:
+// the real funnel reporter and web-log component (from the window's start on), the update
+// query and the download. The login reaches the proxy once in the whole run, and the user is
+// told once that the proxy refused.
+TEST_F(InstallTest, ARefusedProxyLoginIsSentOnceInTheWholeRun) {
+  net::ScopedProxyLoginRecordForTesting freshRecord;
+  testing_support::ScriptedHttpServer proxy([](const std::string&) {
+    return std::string(
+        "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"corp\"\r\n"
+        "Content-Length: 0\r\n\r\n");
+  });
+  env_.set("GSETTINGS_BACKEND", "memory");
+  for (const char* name : kProxyVariables) env_.unset(name);
+  const std::string login = "http://corp-user:s3cret@127.0.0.1:" + std::to_string(proxy.port());
+  env_.set("http_proxy", login).set("https_proxy", login);
+  serveProduct();
+
+  weblog::WebLogEnvironment environment = weblog::WebLogEnvironment::current();
+  environment.programFolder = temp_.path();
+  environment.workingFolder = temp_.path();
+  ReporterOptions options;
+  options.idlePoll = std::chrono::milliseconds(20);
+  options.shutdownWait = std::chrono::milliseconds(500);
+  options.createWebLog = [environment] { return new weblog::WebLog(environment); };
+  options.destroyWebLog = [](IWebLog* webLog) { delete static_cast<weblog::WebLog*>(webLog); };
+  auto reporter = std::make_unique<EventReporter>(ReporterFacts::current(), std::move(options));
+  eventSink_ = reporter.get();
+  open();
+  LogCapture log;
+  ASSERT_TRUE(runInstall());
+  for (int i = 0; i < 5; ++i) reporter->sendEvent("Other", "AfterTheRun" + std::to_string(i), "", false);
+  // Each event is two hits; the run alone queues more than ten events.
+  EXPECT_TRUE(pumpUntil([&] { return proxy.heads().size() >= 30; })) << proxy.heads().size();
+  driver_.reset();
+  wnd_.reset();
+  workflow_.reset();
+  reporter.reset();
+
+  EXPECT_THAT(boxes_, ::testing::ElementsAre(tables::MSG_PROXY_REFUSED));
+  const auto heads = proxy.heads();
+  const auto logins = std::count_if(heads.begin(), heads.end(), [](const std::string& head) {
+    return head.find("\r\nProxy-Authorization: ") != std::string::npos;
+  });
+  EXPECT_EQ(logins, 1) << "of " << heads.size() << " requests";
+  EXPECT_THAT(log.messages(), ::testing::Not(::testing::Contains(::testing::HasSubstr("s3cret"))));
 }
 
 }  // namespace

@@ -180,6 +180,10 @@ TEST(CrossEndId, FromTheProgramsFileName) {
   EXPECT_EQ(crossEndId("/opt/x/setup_id"), std::nullopt);
   EXPECT_EQ(crossEndId("/opt/x/set.up_id"), std::nullopt);
   EXPECT_EQ(crossEndCheckUrl("a b&c=d", false, 336).substr(crossEndCheckUrl("", false, 336).size()), "a%20b%26c%3Dd");
+  // The marker picks the China server, over TLS like every other choice.
+  for (const auto& [marker, site] : {std::pair{true, 336}, std::pair{false, 54}, std::pair{false, 336}}) {
+    EXPECT_EQ(crossEndCheckUrl("x", marker, site).rfind("https://", 0), 0u) << marker << " " << site;
+  }
   EXPECT_EQ(crossEndStatus("{\"status\":200,\"m\":1}"), 200);
   EXPECT_EQ(crossEndStatus("{\"status\": 403 ,"), 403);
   EXPECT_EQ(crossEndStatus("{\"status\":200}"), std::nullopt);
