@@ -140,7 +140,10 @@ review: deps
 
 # The 32-bit Windows program, build/windows/Wayloft-online-setup.exe, cross-compiled with
 # mingw-w64. Its libraries are built once from Debian's source packages into $(WINDOWS_DEPS);
-# the skin is zipped (and its pictures painted) by the Linux build.
+# the skin is zipped (and its pictures painted) by the Linux build. It is signed and checked
+# (signature, version, manifest) as the WAYLOFT_SIGN_* settings say, by default with the demo
+# certificate: `make windows WINDOWS_SIGN="-DWAYLOFT_SIGN_CERT=chain.pem -DWAYLOFT_SIGN_KEY=key.pem"`.
+WINDOWS_SIGN ?=
 windows: deps
 	@scripts/install-deps.sh windows
 	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WINDOWS_TRIPLET) $(WINDOWS_DEPS)
@@ -149,9 +152,9 @@ windows: deps
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAYLOFT_TESTS=OFF \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwToolchain.cmake -DWAYLOFT_MINGW_TRIPLET=$(WINDOWS_TRIPLET) \
 	  -DWAYLOFT_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS)/$(WINDOWS_TRIPLET)/prefix \
-	  -DWAYLOFT_SKIN_ZIP=$(CURDIR)/$(RELEASE_DIR)/skin/wayloft_skin_zip.zip
-	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target wayloft-online-setup
-	cp $(WINDOWS_DIR)/src/app/windows/Wayloft-online-setup.exe $(WINDOWS_DIR)/Wayloft-online-setup.exe
+	  -DWAYLOFT_SKIN_ZIP=$(CURDIR)/$(RELEASE_DIR)/skin/wayloft_skin_zip.zip $(WINDOWS_SIGN)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target wayloft_signed_program
+	cp $(WINDOWS_DIR)/src/app/windows/signed/Wayloft-online-setup.exe $(WINDOWS_DIR)/Wayloft-online-setup.exe
 	@ls -l $(WINDOWS_DIR)/Wayloft-online-setup.exe
 
 # The suites that need no window, built as Windows programs and run under Wine, one Wine prefix

@@ -25,6 +25,15 @@ set(EASYLOGGINGPP_SOURCE "${EASYLOGGINGPP_INCLUDE_DIR}/easylogging++.cc")
 
 # One static executable: the C and C++ runtimes and winpthreads linked in.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# The published program is judged by its download: our code is compiled for size (its time goes
+# to the network, the disk and the system's drawing, not to its own loops), each function and
+# datum in a section of its own so that the ones nothing refers to are dropped, and the symbols
+# and the runtime's debugging information (about 2.5 MB) are left out. The test build keeps
+# them for debugging under Wine.
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+add_compile_options($<$<CONFIG:Release>:-ffunction-sections> $<$<CONFIG:Release>:-fdata-sections>)
+add_link_options($<$<CONFIG:Release>:-Wl,--gc-sections> $<$<CONFIG:Release>:-s>)
 # Windows 7 is the oldest system the calls used here exist on.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
   _POSIX_THREAD_SAFE_FUNCTIONS)  # localtime_r and gmtime_r of the mingw runtime
