@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
 #include "config/configure.h"
 #include "download/downloader.h"
 #include "download/tick_count.h"
 #include "log/log.h"
+#include "platform/checked_folder.h"
 #include "platform/network_state.h"
 #include "platform/positioned_file.h"
 
@@ -41,15 +41,9 @@ std::string urlHost(const std::string& url) {
   return host;
 }
 
-bool fileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
-}
+bool fileExists(const std::string& path) { return platform::checkedFileExists(path); }
 
-void removeFile(const std::string& path) {
-  std::error_code error;
-  std::filesystem::remove(path, error);
-}
+void removeFile(const std::string& path) { (void)platform::removeCheckedFile(path); }
 
 }  // namespace
 

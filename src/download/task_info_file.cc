@@ -2,11 +2,12 @@
 // file, written whole by the controller and read back when a later run resumes.
 #include <tinyxml2.h>
 
-#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "download/download_task_manager.h"
 #include "log/log.h"
+#include "platform/checked_folder.h"
 #include "platform/positioned_file.h"
 
 namespace {
@@ -44,6 +45,9 @@ void readAtomicNumber(const XMLElement* element, std::atomic<Number>& field) {
   field = value;
 }
 
+// Far beyond the file of the largest download (a few hundred bytes per 1 MiB task).
+constexpr std::size_t kTaskInfoLimit = 64u << 20;
+
 std::string textOf(const XMLElement* element) { return element->GetText() ? element->GetText() : ""; }
 
 std::unique_ptr<DownloadTask> readTask(const XMLElement* taskElement) {
@@ -64,16 +68,12 @@ std::unique_ptr<DownloadTask> readTask(const XMLElement* taskElement) {
 
 }  // namespace
 
-bool CDownloadTaskManager::taskInfoExists() const {
-  std::FILE* file = std::fopen(taskInfoPath_.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
-}
+bool CDownloadTaskManager::taskInfoExists() const { return platform::checkedFileExists(taskInfoPath_); }
 
 int CDownloadTaskManager::readTaskInfo() {
   tinyxml2::XMLDocument document;
-  if (document.LoadFile(taskInfoPath_.c_str()) != tinyxml2::XML_SUCCESS) return 1;
+  const std::optional<std::string> text = platform::readCheckedFile(taskInfoPath_, kTaskInfoLimit + 1);
+  if (!text || text->size() > kTaskInfoLimit || document.Parse(text->data(), text->size()) != tinyxml2::XML_SUCCESS) return 1;
   const XMLElement* root = document.RootElement();
   if (root == nullptr) return 1;
   for (const XMLElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 
 #include "config/configure.h"
 #include "log/log.h"
+#include "platform/checked_folder.h"
 #include "session/install_session.h"
 #include "window/run_window.h"
 #include "window/run_paths.h"
@@ -18,18 +17,14 @@ namespace {
 constexpr std::size_t kRecordLineLimit = 259;
 constexpr std::string_view kRecordSeparator = "###";
 
-void removeIfExists(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::exists(path, error)) std::filesystem::remove(path, error);
-}
+void removeIfExists(const std::string& path) { (void)platform::removeCheckedFile(path); }
 
 }  // namespace
 
 std::optional<VerificationRecord> readVerificationRecord(const std::string& downloadPath) {
-  std::ifstream in(window::verificationRecordPath(downloadPath), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
+  const std::optional<std::string> text = platform::readCheckedFile(window::verificationRecordPath(downloadPath), 4096);
+  if (!text) return std::nullopt;
+  std::string line = text->substr(0, text->find('\n'));
   if (line.size() > kRecordLineLimit) line.resize(kRecordLineLimit);
   VerificationRecord record;
   const std::size_t separator = line.find(kRecordSeparator);
@@ -50,8 +45,7 @@ void removeStaleDownload(const std::string& downloadPath, const CConfigure& conf
     stale = record->md5 != configure.Md5 && record->md5 != configure.Md5_extra;
   }
   if (stale) removeDownloadAndTaskInfo(downloadPath);
-  std::error_code error;
-  std::filesystem::remove(window::verificationRecordPath(downloadPath), error);
+  removeIfExists(window::verificationRecordPath(downloadPath));
 }
 
 void removeDownloadAndTaskInfo(const std::string& downloadPath) {

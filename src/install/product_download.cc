@@ -1,11 +1,10 @@
 #include "install/product_download.h"
 
-#include <filesystem>
-
 #include "config/configure.h"
 #include "download/download_impl.h"
 #include "install/install_run.h"
 #include "log/log.h"
+#include "platform/checked_folder.h"
 #include "session/install_session.h"
 #include "window/run_paths.h"
 #include "steps/installer_invocation.h"
@@ -65,10 +64,7 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
     }
   }
   if (other.empty()) return;
-  std::error_code error;
-  if (std::filesystem::exists(window::taskInfoPath(downloadPath), error)) {
-    std::filesystem::remove(window::taskInfoPath(downloadPath), error);
-  }
+  (void)platform::removeCheckedFile(window::taskInfoPath(downloadPath));
   LOG(INFO) << " Use New Url: " << other;
   download.url = other;
   download.cdn = isCdnUrl(other);

@@ -45,8 +45,8 @@ int failRun(const InstallRun& run, int code, bool proxyRefused = false);
 // files go) and the failure page. Returns kRunFailed.
 int failStorage(const InstallRun& run);
 
-// The installer timed out after `counter` counted waits, or could not be started (counter 0).
-// Returns kRunFailed.
-int failInstallation(const InstallRun& run, int counter);
+// The installer timed out after `counter` counted waits, or could not be started (counter 0,
+// `startError` the system's reason when it gave one). Returns kRunFailed.
+int failInstallation(const InstallRun& run, int counter, int startError = 0);
 
 }  // namespace install
