@@ -36,7 +36,7 @@ WINDOWS_TEST_TARGETS ?=
 # make demo TARGET=windows: the Windows program under Wine.
 TARGET ?= linux
 
-.PHONY: all deps build dist demo test test-windows windows-test-build fuzz bench review windows clean
+.PHONY: all deps build dist demo test test-windows windows-test-build fuzz soak-trust bench review windows clean
 
 all: build
 
@@ -97,6 +97,14 @@ fuzz: deps
 # The download engine side by side with curl and aria2c on a local nginx, near and behind the
 # shaping proxy (far CDN, the user's line, cuts); BENCH_QUICK=1 for a short pass (never part of `test`);
 # then the distributable's size and start-up cost against the unpacked program.
+# The trust races (tests/install/trust_race_test.cc) run 100 times each: another user swapping
+# the private folder, the same user rewriting the checked download; neither may get a byte run.
+TRUST_RACE_RUNS ?= 100
+soak-trust: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS) --target install_tests
+	WAYLOFT_TRUST_RACE_RUNS=$(TRUST_RACE_RUNS) $(TEST_DIR)/tests/install/install_tests --gtest_filter='TrustRaceTest.*'
+
 bench: dist
 	bench/download/run.sh
 	bench/dist/run.sh

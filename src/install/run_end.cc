@@ -80,11 +80,15 @@ int failRun(const InstallRun& run, int code, bool proxyRefused) {
   return kRunFailed;
 }
 
-int failStorage(const InstallRun& run) {
-  LOG(INFO) << " Download folder cannot be created";
+int failStorage(const InstallRun& run, const std::string& detail) {
+  LOG(INFO) << " Download folder cannot be created: " << detail;
+  return failLocalFiles(run, detail, tables::MSG_FILES_FAILED);
+}
+
+int failLocalFiles(const InstallRun& run, const std::string& detail, int box) {
   run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
-  run.failure().setShown(tables::MSG_NO_ENOUGH_SPACE);
-  run.showMessageBox(tables::MSG_NO_ENOUGH_SPACE);
+  run.failure().setShown(box);
+  run.showMessageBox(box, detail);
   enableCloseButton(run);
   ShowFailurePage(run);
   closeRun(run);

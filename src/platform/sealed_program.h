@@ -46,8 +46,6 @@ class SealedProgram {
   std::intptr_t handle_ = -1;
   Holding holding_ = Holding::SealedMemory;
   std::string path_;
-  void* mapping_ = nullptr;
-  std::uint64_t size_ = 0;
   std::unique_ptr<ByteSource> bytes_;
 };
 

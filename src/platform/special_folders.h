@@ -13,7 +13,7 @@ std::string homeFolder();
 std::string temporaryFolder();
 // "<temporary folder>/wayloft-<uid>", made private to this user (0700, owner checked, no
 // link), in a temporary folder whose whole path no other user can change (checked_folder.h),
-// else in /tmp. When another user took the name (or left a link or an open folder there), a
+// else (when another user could change it) in /tmp. When another user took the name (or left a link or an open folder there), a
 // folder "wayloft-<uid>.XXXXXX" of this user's own beside it, the same one on every start.
 // Empty when none can be made (a read-only or missing temporary folder), and `problem` (when
 // given) names the folders and why. Every file of a run that is not the user's own choice

@@ -86,26 +86,6 @@ std::string randomSuffix() {
 
 }  // namespace
 
-const char* folderTrustText(FolderTrust trust) {
-  switch (trust) {
-    case FolderTrust::Trusted:
-      return "trusted";
-    case FolderTrust::Missing:
-      return "missing";
-    case FolderTrust::NotAFolder:
-      return "not a folder";
-    case FolderTrust::Link:
-      return "a link";
-    case FolderTrust::ForeignOwner:
-      return "owned by another user";
-    case FolderTrust::OpenToOthers:
-      return "open to other users";
-    case FolderTrust::Unreadable:
-      return "unreadable";
-  }
-  return "unreadable";
-}
-
 std::optional<CheckedFolder> CheckedFolder::open(const std::string& path, FolderTrust* why) {
   FolderTrust verdict = FolderTrust::Trusted;
   auto fail = [&](FolderTrust reason) -> std::optional<CheckedFolder> {

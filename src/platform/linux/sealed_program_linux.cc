@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <span>
 #include <utility>
 
+#include "platform/binary/file_byte_source.h"
 #include "platform/checked_folder.h"
 #include "platform/linux/scoped_fd.h"
 
@@ -86,45 +86,18 @@ std::optional<SealedProgram> SealedProgram::load(const std::string& path, int* e
     }
     program.holding_ = Holding::SealedMemory;
   } else {
-    if (::lseek(source.get(), 0, SEEK_SET) != 0) return fail(errno);
     ScopedFd copy(privateCopy(folderFd, source.get(), size));
     if (copy.get() < 0) return fail(errno ? errno : EIO);
     held.reset(copy.release());
     program.holding_ = Holding::PrivateCopy;
   }
-  program.size_ = size;
-  if (size > 0) {
-    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, held.get(), 0);
-    if (mapping == MAP_FAILED) return fail(errno);
-    program.mapping_ = mapping;
-  }
-  program.bytes_ = std::make_unique<MemoryByteSource>(
-      std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(program.mapping_), size));
+  program.bytes_ = FileByteSource::duplicateOf(held.get());
+  if (!program.bytes_) return fail(errno);
   program.handle_ = held.release();
   return program;
 }
 
-SealedProgram::SealedProgram(SealedProgram&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      holding_(other.holding_),
-      path_(std::move(other.path_)),
-      mapping_(std::exchange(other.mapping_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      bytes_(std::move(other.bytes_)) {}
-
-SealedProgram& SealedProgram::operator=(SealedProgram&& other) noexcept {
-  // What this held goes with `other`.
-  std::swap(handle_, other.handle_);
-  std::swap(holding_, other.holding_);
-  std::swap(path_, other.path_);
-  std::swap(mapping_, other.mapping_);
-  std::swap(size_, other.size_);
-  std::swap(bytes_, other.bytes_);
-  return *this;
-}
-
 SealedProgram::~SealedProgram() {
-  if (mapping_ != nullptr) ::munmap(mapping_, size_);
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 

@@ -79,6 +79,8 @@ std::string privateTemporaryFolder(std::string* problem) {
       continue;
     }
     reasons += (reasons.empty() ? "" : "; ") + parentPath + " is " + folderTrustText(why);
+    // A missing or broken temporary folder is the user's to mend, and the box says so.
+    if (why != FolderTrust::ForeignOwner && why != FolderTrust::OpenToOthers && why != FolderTrust::Link) break;
   }
   if (problem) *problem = reasons;
   return {};

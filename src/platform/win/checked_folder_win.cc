@@ -4,43 +4,13 @@
 // business of its access list (file_system_win.cc makes the private ones).
 #include <windows.h>
 
-#include <cwctype>
-
 #include "platform/checked_folder.h"
 #include "platform/file_system.h"
+#include "platform/win/final_path.h"
 #include "platform/win/wide_text.h"
 
 namespace platform {
 namespace {
-
-std::wstring withoutVerbatimPrefix(std::wstring path) {
-  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
-  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
-  return path;
-}
-
-std::wstring withoutTrailingSeparator(std::wstring path) {
-  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  return path;
-}
-
-bool samePath(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
-}
-
-std::wstring fullPath(const std::wstring& path) {
-  wchar_t full[32768];
-  const DWORD length = GetFullPathNameW(path.c_str(), 32768, full, nullptr);
-  if (length == 0 || length >= 32768) return path;
-  wchar_t longer[32768];
-  const DWORD longLength = GetLongPathNameW(full, longer, 32768);
-  return withoutTrailingSeparator(longLength == 0 || longLength >= 32768 ? std::wstring(full)
-                                                                         : std::wstring(longer));
-}
 
 std::string joined(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
@@ -48,32 +18,12 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-const char* folderTrustText(FolderTrust trust) {
-  switch (trust) {
-    case FolderTrust::Trusted:
-      return "trusted";
-    case FolderTrust::Missing:
-      return "missing";
-    case FolderTrust::NotAFolder:
-      return "not a folder";
-    case FolderTrust::Link:
-      return "a link";
-    case FolderTrust::ForeignOwner:
-      return "owned by another user";
-    case FolderTrust::OpenToOthers:
-      return "open to other users";
-    case FolderTrust::Unreadable:
-      return "unreadable";
-  }
-  return "unreadable";
-}
-
 std::optional<CheckedFolder> CheckedFolder::open(const std::string& path, FolderTrust* why) {
   auto fail = [why](FolderTrust reason) -> std::optional<CheckedFolder> {
     if (why) *why = reason;
     return std::nullopt;
   };
-  const std::wstring expected = fullPath(win::wide(path));
+  const std::wstring expected = win::fullLongPath(win::wide(path));
   HANDLE folder = CreateFileW(expected.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -87,12 +37,7 @@ std::optional<CheckedFolder> CheckedFolder::open(const std::string& path, Folder
   if (!GetFileInformationByHandle(folder, &facts)) return fail(FolderTrust::Unreadable);
   if (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return fail(FolderTrust::Link);
   if (!(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return fail(FolderTrust::NotAFolder);
-  wchar_t final[32768];
-  const DWORD length = GetFinalPathNameByHandleW(folder, final, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= 32768) return fail(FolderTrust::Unreadable);
-  if (!samePath(withoutTrailingSeparator(withoutVerbatimPrefix(std::wstring(final, length))), expected)) {
-    return fail(FolderTrust::Link);
-  }
+  if (!win::handleIsAt(folder, expected)) return fail(FolderTrust::Link);
   if (why) *why = FolderTrust::Trusted;
   return CheckedFolder(reinterpret_cast<std::intptr_t>(held.release()), win::utf8(expected));
 }
