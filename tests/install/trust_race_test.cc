@@ -124,6 +124,8 @@ TEST_F(TrustRaceTest, AnotherUserSwappingThePrivateFolderNeverGetsItsBytesRun) {
     open();
     ASSERT_TRUE(runInstall());
     EXPECT_FALSE(fs::exists(marker)) << "the other user's script ran as this user";
+    // The run kept its files out of the folder the other user can change.
+    EXPECT_FALSE(fs::exists(openFolder / "tmp" / ("wayloft-" + std::to_string(::getuid()))));
     expectInstalled();
   }
 }
@@ -142,6 +144,7 @@ TEST_F(TrustRaceTest, RewritingTheDownloadAfterItsCheckNeverGetsItsBytesRun) {
     ASSERT_TRUE(runInstall());
     EXPECT_FALSE(fs::exists(marker)) << "the rewritten file ran";
     expectInstalled();
+    EXPECT_EQ(readBytes(downloadPath()).rfind("#!/bin/sh", 0), 0u) << "the watcher never got to write";
   }
 }
 
