@@ -42,7 +42,7 @@ export WAYLOFT_BUILD_CACHE ?=
 # make test-loaded: the processor hogs kept running beside the suites.
 LOAD_WORKERS ?= 4
 
-.PHONY: all deps build dist demo test test-linux test-loaded test-windows windows-test-build fuzz soak bench review windows clean
+.PHONY: all deps build dist demo test test-linux test-loaded test-windows windows-test-build fuzz soak soak-trust bench review windows clean
 
 all: build
 
@@ -122,6 +122,13 @@ soak: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS) --target download_tests
 	WAYLOFT_SOAK_KILLS=20 $(TEST_DIR)/tests/download/download_tests --gtest_filter='KillResume.KillsOnASlowLine*'
+# The trust races (tests/install/trust_race_test.cc) run 100 times each: another user swapping
+# the private folder, the same user rewriting the checked download; neither may get a byte run.
+TRUST_RACE_RUNS ?= 100
+soak-trust: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS) --target install_tests
+	WAYLOFT_TRUST_RACE_RUNS=$(TRUST_RACE_RUNS) $(TEST_DIR)/tests/install/install_tests --gtest_filter='TrustRaceTest.*'
 
 bench: dist
 	bench/download/run.sh

@@ -10,6 +10,7 @@
 #include "download/host_request_rate.h"
 #include "download/tick_count.h"
 #include "log/log.h"
+#include "platform/checked_folder.h"
 #include "platform/network_state.h"
 #include "platform/path_limits.h"
 #include "platform/positioned_file.h"

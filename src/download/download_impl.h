@@ -61,6 +61,9 @@ class CDownLoadImpl {
   // verification record (filePath + ".db"): version, "###", the digest.
   int checkMD5(const std::string& filePath, const std::string& md5, const std::string& md5Extra,
                const std::string& version);
+  // The same with the digest already taken (of the bytes held to be run).
+  int checkMD5Digest(const std::string& filePath, const std::string& digest, const std::string& md5,
+                     const std::string& md5Extra, const std::string& version);
 
  private:
   int watch(CDownloader& downloader, bool cdn, const std::string& host);

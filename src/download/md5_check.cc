@@ -9,7 +9,11 @@ std::string fileMd5Hex(const std::string& path) { return platform::fileMd5Hex(pa
 
 int CDownLoadImpl::checkMD5(const std::string& filePath, const std::string& md5, const std::string& md5Extra,
                             const std::string& version) {
-  const std::string digest = fileMd5Hex(filePath);
+  return checkMD5Digest(filePath, fileMd5Hex(filePath), md5, md5Extra, version);
+}
+
+int CDownLoadImpl::checkMD5Digest(const std::string& filePath, const std::string& digest, const std::string& md5,
+                                  const std::string& md5Extra, const std::string& version) {
   LOG(INFO) << " MD5 of file " << filePath << " is " << digest;
   // Without the record the next run cannot reuse this download and fetches it again.
   if (!platform::replaceFileAtomically(filePath + ".db", version + "###" + digest)) {

@@ -5,10 +5,12 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "download/download_task_manager.h"
 #include "log/log.h"
+#include "platform/checked_folder.h"
 #include "platform/positioned_file.h"
 
 namespace {
@@ -64,22 +66,6 @@ std::unique_ptr<DownloadTask> readTask(const XMLElement* taskElement) {
   return task;
 }
 
-// The whole file when it holds at most `most` bytes; false when it holds more. A file that
-// cannot be read gives an empty text.
-bool readBoundedFile(const std::string& path, std::int64_t most, std::string& text) {
-  text.clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return true;
-  char chunk[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    text.append(chunk, got);
-    if (static_cast<std::int64_t>(text.size()) > most) break;
-  }
-  std::fclose(file);
-  return static_cast<std::int64_t>(text.size()) <= most;
-}
-
 // Start tags named "Task" (not "TasksCount") anywhere in the text.
 std::int64_t countTaskElements(std::string_view text) {
   constexpr std::string_view kTag = "<Task";
@@ -95,28 +81,24 @@ std::int64_t countTaskElements(std::string_view text) {
 
 }  // namespace
 
-bool CDownloadTaskManager::taskInfoExists() const {
-  std::FILE* file = std::fopen(taskInfoPath_.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
-}
+bool CDownloadTaskManager::taskInfoExists() const { return platform::checkedFileExists(taskInfoPath_); }
 
 int CDownloadTaskManager::readTaskInfo() {
-  std::string text;
-  std::int64_t size = 0;
-  if ((platform::fileSize(taskInfoPath_, size) && size > kMaxTaskInfoBytes) ||
-      !readBoundedFile(taskInfoPath_, kMaxTaskInfoBytes, text)) {
+  // Through its checked folder, and never more than one byte past the cap.
+  const std::optional<std::string> text =
+      platform::readCheckedFile(taskInfoPath_, static_cast<std::size_t>(kMaxTaskInfoBytes) + 1);
+  if (!text) return 1;
+  if (static_cast<std::int64_t>(text->size()) > kMaxTaskInfoBytes) {
     LOG(INFO) << " Task info refused: larger than " << kMaxTaskInfoBytes << " bytes";
     return 1;
   }
   // Counted before a document is built: a file of millions of tasks costs nothing.
-  if (const std::int64_t tasks = countTaskElements(text); tasks > kMaxSegments) {
+  if (const std::int64_t tasks = countTaskElements(*text); tasks > kMaxSegments) {
     LOG(INFO) << " Task info refused: " << tasks << " tasks";
     return 1;
   }
   tinyxml2::XMLDocument document;
-  if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) return 1;
+  if (document.Parse(text->data(), text->size()) != tinyxml2::XML_SUCCESS) return 1;
   const XMLElement* root = document.RootElement();
   if (root == nullptr) return 1;
   for (const XMLElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {

@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cctype>
 
 #include "config/configure.h"
 #include "download/md5_text.h"
 #include "log/log.h"
+#include "platform/checked_folder.h"
 #include "session/install_session.h"
 #include "window/run_window.h"
 #include "window/run_paths.h"
@@ -17,18 +20,14 @@ namespace {
 constexpr std::size_t kRecordLineLimit = 259;
 constexpr std::string_view kRecordSeparator = "###";
 
-void removeIfExists(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::exists(path, error)) std::filesystem::remove(path, error);
-}
+void removeIfExists(const std::string& path) { (void)platform::removeCheckedFile(path); }
 
 }  // namespace
 
 std::optional<VerificationRecord> readVerificationRecord(const std::string& downloadPath) {
-  std::ifstream in(window::verificationRecordPath(downloadPath), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
+  const std::optional<std::string> text = platform::readCheckedFile(window::verificationRecordPath(downloadPath), 4096);
+  if (!text) return std::nullopt;
+  std::string line = text->substr(0, text->find('\n'));
   if (line.size() > kRecordLineLimit) line.resize(kRecordLineLimit);
   VerificationRecord record;
   const std::size_t separator = line.find(kRecordSeparator);
@@ -45,8 +44,7 @@ void removeStaleDownload(const std::string& downloadPath, const CConfigure& conf
   const bool stale = record->version != configure.Software_version ||
                      (!sameMd5Text(record->md5, configure.Md5) && !sameMd5Text(record->md5, configure.Md5_extra));
   if (stale) removeDownloadAndTaskInfo(downloadPath);
-  std::error_code error;
-  std::filesystem::remove(window::verificationRecordPath(downloadPath), error);
+  removeIfExists(window::verificationRecordPath(downloadPath));
 }
 
 void removeDownloadAndTaskInfo(const std::string& downloadPath) {

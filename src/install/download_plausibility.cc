@@ -4,9 +4,10 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 
 #include "log/log.h"
+#include "platform/checked_folder.h"
+#include "platform/positioned_file.h"
 
 namespace install {
 namespace {
@@ -33,18 +34,14 @@ bool looksLikeHtml(std::string_view head) {
 }
 
 bool isPlausibleDownload(const std::string& path, std::int64_t publishedSize) {
-  std::ifstream in(path, std::ios::binary);
-  std::string head(kHeadBytes, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+  const std::string head = platform::readCheckedFile(path, kHeadBytes).value_or("");
   if (looksLikeHtml(head)) {
     LOG(INFO) << " Downloaded file is a web page, not the program: " << path;
     return false;
   }
   if (publishedSize <= 0) return true;
-  in.clear();
-  in.seekg(0, std::ios::end);
-  const std::int64_t size = static_cast<std::int64_t>(in.tellg());
+  std::int64_t size = -1;
+  if (!platform::fileSize(path, size)) size = -1;
   // The published size may be rounded or a little old; a tenth apart is another file.
   if (size < 0 || std::abs(size - publishedSize) > publishedSize / 10) {
     LOG(INFO) << " Downloaded file has " << size << " bytes, far from the published " << publishedSize;

@@ -67,7 +67,7 @@ void InstallRun::showProgress(double value) const {
   onWindow([value](window::RunWindow& w) { w.showProgress(value); });
 }
 
-void InstallRun::showMessageBox(int kind) const {
+void InstallRun::showMessageBox(int kind, const std::string& detail) const {
   if (stopped()) return;
   // Raised when the box has been answered, or when the window dropped the request unrun.
   struct Answer {
@@ -84,8 +84,12 @@ void InstallRun::showMessageBox(int kind) const {
   answer->answered = answered;
   answer->control = control_;
   window::RunWindow& target = window_;
-  target.runOnWindowThread([&target, kind, answer]() mutable {
-    target.showMessageBox(kind);
+  target.runOnWindowThread([&target, kind, detail, answer]() mutable {
+    if (detail.empty()) {
+      target.showMessageBox(kind);
+    } else {
+      target.showMessageBoxWithDetail(kind, detail);
+    }
     answer.reset();
   });
   answer.reset();

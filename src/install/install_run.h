@@ -65,7 +65,7 @@ class InstallRun : public DownloadProgressReceiver {
   // install_label formatted with the value, install_progress the value as a whole number.
   void showProgress(double value) const;
   // The message box of that kind; returns when it is closed, at once once the run is stopped.
-  void showMessageBox(int kind) const;
+  void showMessageBox(int kind, const std::string& detail = {}) const;
 
   // What the summary of a failed run says; filled and written by the install thread.
   RunFailure& failure() const { return failure_; }

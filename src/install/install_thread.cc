@@ -13,15 +13,19 @@
 #include "install/download_url.h"
 #include "install/install_run.h"
 #include "install/installation.h"
+#include "install/local_files.h"
 #include "install/product_download.h"
 #include "install/run_end.h"
 #include "log/log.h"
 #include "log/server_text.h"
+#include "platform/checked_folder.h"
+#include "platform/file_system.h"
 #include "platform/own_executable.h"
 #include "platform/path_limits.h"
 #include "platform/proxy_settings.h"
 #include "system/proxy_config_log.h"
 #include "session/install_session.h"
+#include "tables/message_kind.h"
 #include "window/product_language.h"
 #include "window/run_paths.h"
 #include "steps/installer_invocation.h"
@@ -86,11 +90,13 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   completeConfiguration(run);
   CConfigure& configure = run.configure();
   const std::string extraUrlLabel = run.labels().textOr("Extra_download_url");
-  const auto tempFolder = window::GetDownloadTempFolder(extraUrlLabel, run.labels().textOr("Software_name"));
+  const std::string softwareNameLabel = run.labels().textOr("Software_name");
+  const auto tempFolder = window::GetDownloadTempFolder(extraUrlLabel, softwareNameLabel);
   if (!tempFolder || w.downloadFolder.empty()) {
-    LOG(INFO) << " Download folder cannot be created";
+    const std::string problem = storageProblem(extraUrlLabel, softwareNameLabel);
     run.failure().setStep("download folder");
-    return failStorage(run);
+    run.failure().setError(problem);
+    return failStorage(run, problem);
   }
 
   // B. URL choice.
@@ -118,9 +124,12 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
     LOG(INFO) << " [Error]: the download path is too long: " << problem;
     run.failure().setStep("download path");
     run.failure().setError("the download path is too long: " + problem);
-    return failStorage(run);
+    return failLocalFiles(run, "the download path is too long: " + problem, tables::MSG_FILES_FAILED);
   }
   if (usableName) removeStaleDownload(downloadPath, configure);
+  // Held from here on, so that its removal during the downloads is noticed.
+  std::string fileLeaf;
+  const auto heldFolder = platform::CheckedFolder::openParentOf(downloadPath, fileLeaf);
   CDownLoadImpl driver(*run.services().events, run.services().downloadTimings);
   driver.setProgressReceiver(runPointer.get());
   driver.setStopFlag(&run.control().stopFlag());
@@ -142,6 +151,22 @@ int InstallThreadFunc(const std::shared_ptr<InstallRun>& runPointer) {
   downloadSubPrograms(run, driver);
   driver.flushRepeatedLines();
   if (run.stopped()) return kRunFailed;
+  std::optional<LocalFilesProblem> filesProblem;
+  if (heldFolder) {
+    filesProblem = removedDownloadFolder(*heldFolder, [&] {
+      if (installerMode) (void)window::GetDownloadTempFolder(extraUrlLabel, softwareNameLabel);
+      else (void)platform::createFolders(w.downloadFolder);
+    });
+  }
+  if (!filesProblem && usableName && download.code == CDownLoadImpl::kFailed && !download.failure) {
+    filesProblem = unwritableDownload(downloadPath);
+  }
+  if (filesProblem) {
+    run.failure().setStep("download");
+    run.failure().setUrl(download.url);
+    run.failure().setError(filesProblem->error);
+    return failLocalFiles(run, filesProblem->detail, tables::MSG_FILES_FAILED);
+  }
 
   // F. Download time.
   const std::uint32_t downloadedTick = tickCount();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "config/configure.h"
@@ -38,7 +39,7 @@ std::tm localTimeNow() {
 // `startedFiles`; the others keep their names but lose their path, so that their installers
 // are passed over.
 void trustedSubPrograms(const InstallSession& w, const Verification& verification, SubProgramLists& out,
-                        std::vector<std::string>& startedFiles) {
+                        std::vector<const platform::SealedProgram*>& startedFiles) {
   const std::vector<bool>& trusted = verification.subProgramsTrusted;
   std::vector<std::string> names;
   for (std::size_t k = 0; k < w.subPrograms.size(); ++k) names.push_back(w.subPrograms.entry(k)->name);
@@ -48,10 +49,8 @@ void trustedSubPrograms(const InstallSession& w, const Verification& verificatio
     if (!entry) break;
     const bool run = k < trusted.size() && trusted[k];
     if (!run && !entry->path.empty()) LOG(INFO) << " SubProgram " << k << " not installed: its signature did not hold";
-    const std::string checked = run ? verification.subProgramFiles[k]->path() : std::string();
-    if (run && !platform::allowExecution(checked)) LOG(INFO) << " SubProgram " << k << " not made executable";
     out.append(entry->url, run ? entry->path : std::string());
-    startedFiles.push_back(checked);
+    startedFiles.push_back(run ? &*verification.subProgramFiles[k] : nullptr);
   }
 }
 
@@ -66,21 +65,28 @@ Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImp
   run->control().startThread([run] { VerifyProgressThread(*run); });
 
   Verification result;
-  result.setup = platform::PinnedFile::open(downloadPath);
-  result.md5Ok = configure.loadSource == CConfigure::kSourceConfigureXml ||
-                 driver.checkMD5(downloadPath, configure.Md5, configure.Md5_extra, configure.Software_version) == 1;
+  result.setup = platform::SealedProgram::load(downloadPath, &result.setupError);
+  if (!result.setup) {
+    LOG(INFO) << " Setup cannot be held for its check: " << std::strerror(result.setupError) << " " << downloadPath;
+  }
+  const auto checkMd5 = [&] {
+    if (!result.setup) return driver.checkMD5(downloadPath, configure.Md5, configure.Md5_extra, configure.Software_version);
+    return driver.checkMD5Digest(downloadPath, platform::md5Hex(*result.setup), configure.Md5, configure.Md5_extra,
+                                 configure.Software_version);
+  };
+  result.md5Ok = configure.loadSource == CConfigure::kSourceConfigureXml || checkMd5() == 1;
   if (!result.md5Ok) {
     // The maker is told below and the run goes on: the signature decides.
     LOG(INFO) << " MD5 mismatch: the file's digest is not the published " << configure.Md5
               << (configure.Md5_extra.empty() ? "" : " nor " + configure.Md5_extra);
   }
   std::uint32_t trustStatus = 0;
-  result.signatureOk = result.setup && FuntionImpl::VerifyEmbeddedSignature(result.setup->path(), &trustStatus);
+  result.signatureOk = result.setup && FuntionImpl::VerifyEmbeddedSignature(*result.setup, &trustStatus);
   for (std::size_t k = 0; k < w.subPrograms.size(); ++k) {
     const auto entry = w.subPrograms.listedEntry(k);
-    std::optional<platform::PinnedFile> file;
-    if (entry && !entry->path.empty()) file = platform::PinnedFile::open(entry->path);
-    const bool trusted = file && FuntionImpl::VerifyEmbeddedSignature(file->path());
+    std::optional<platform::SealedProgram> file;
+    if (entry && !entry->path.empty()) file = platform::SealedProgram::load(entry->path);
+    const bool trusted = file && FuntionImpl::VerifyEmbeddedSignature(*file);
     result.subProgramsTrusted.push_back(trusted);
     result.subProgramFiles.push_back(std::move(file));
   }
@@ -131,13 +137,12 @@ int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& dow
   LOG(INFO) << " [Download File Path]: " << downloadPath;
   LOG(INFO) << " [Start Install CmdLine]: " << commandLine.value_or("");
   run->sendEvent("Download", "5.ProgramInstall", run->firstOrRetry());
-  // Only a file whose signature held gets here; now it may run, started from the open file
-  // that was checked rather than from its name.
-  const std::string& checkedSetup = verification.setup->path();
-  // Should that fail, the start below fails and the run ends as an installer that could not start.
-  if (!platform::allowExecution(checkedSetup)) LOG(INFO) << " Setup not made executable: " << checkedSetup;
-  std::optional<platform::ChildProcess> installer = RunInstaller(downloadPath, commandLine, checkedSetup);
-  if (!installer) return failInstallation(*run, 0);
+  // Only a setup whose signature held gets here; the bytes that were checked are started,
+  // not whatever the file's name leads to by now.
+  int startError = 0;
+  std::optional<platform::ChildProcess> installer = RunInstaller(downloadPath, commandLine, &*verification.setup,
+                                                                 &startError);
+  if (!installer) return failInstallation(*run, 0, startError);
 
   w.verifyPhaseDone = 1;
   w.installPhaseDone = 0;
@@ -148,7 +153,7 @@ int runInstallers(const std::shared_ptr<InstallRun>& run, const std::string& dow
   if (!wait.ended) return failInstallation(*run, wait.counter);
 
   SubProgramLists trusted;
-  std::vector<std::string> startedFiles;
+  std::vector<const platform::SealedProgram*> startedFiles;
   trustedSubPrograms(w, verification, trusted, startedFiles);
   RunSubProgramInstallers(trusted, inputs.installDir, inputs.languageIndex, inputs.downloaderId, startedFiles);
   w.installPhaseDone = 1;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/sealed_program.h"
 #include "steps/installer_invocation.h"
 
 class CDownLoadImpl;
@@ -22,13 +22,15 @@ class InstallRun;
 struct Verification {
   bool md5Ok = false;
   bool signatureOk = false;
-  // The setup as it was checked, held open: what is started is exactly what was verified,
-  // whatever happens to its name in between.
-  std::optional<platform::PinnedFile> setup;
+  // The setup's bytes, read once and held where nobody can change them: the digest and the
+  // signature are taken from them and they are what is started, whatever happens to the file.
+  std::optional<platform::SealedProgram> setup;
+  // Why the setup could not be held (errno-like), when it could not.
+  int setupError = 0;
   // Per sub-program: whether its file carries a valid signature (only those are run), and
-  // the file as it was checked, held open like the setup's.
+  // its bytes, held like the setup's.
   std::vector<bool> subProgramsTrusted;
-  std::vector<std::optional<platform::PinnedFile>> subProgramFiles;
+  std::vector<std::optional<platform::SealedProgram>> subProgramFiles;
 };
 
 // Steps 23 to 29: the shortcut hint's text, VerifyProgressThread, the checks and the alert.

@@ -1,12 +1,11 @@
 #include "install/product_download.h"
 
-#include <filesystem>
-
 #include "config/configure.h"
 #include "download/download_impl.h"
 #include "install/install_run.h"
 #include "log/log.h"
 #include "net/url_for_log.h"
+#include "platform/checked_folder.h"
 #include "session/install_session.h"
 #include "window/run_paths.h"
 #include "steps/installer_invocation.h"
@@ -64,10 +63,7 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
     }
   }
   if (other.empty()) return;
-  std::error_code error;
-  if (std::filesystem::exists(window::taskInfoPath(downloadPath), error)) {
-    std::filesystem::remove(window::taskInfoPath(downloadPath), error);
-  }
+  (void)platform::removeCheckedFile(window::taskInfoPath(downloadPath));
   LOG(INFO) << " Use New Url: " << net::urlForLog(other);
   download.url = other;
   download.cdn = isCdnUrl(other);

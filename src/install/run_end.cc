@@ -1,5 +1,7 @@
 #include "install/run_end.h"
 
+#include <cstring>
+
 #include "config/configure.h"
 #include "download/request_counter.h"
 #include "install/install_run.h"
@@ -97,10 +99,15 @@ int failRun(const InstallRun& run, int code, bool proxyRefused) {
   return kRunFailed;
 }
 
-int failStorage(const InstallRun& run) {
+int failStorage(const InstallRun& run, const std::string& detail) {
+  LOG(INFO) << " Download folder cannot be created: " << detail;
+  return failLocalFiles(run, detail, tables::MSG_FILES_FAILED);
+}
+
+int failLocalFiles(const InstallRun& run, const std::string& detail, int box) {
   run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
-  run.failure().setShown(tables::MSG_NO_ENOUGH_SPACE);
-  run.showMessageBox(tables::MSG_NO_ENOUGH_SPACE);
+  run.failure().setShown(box);
+  run.showMessageBox(box, detail);
   enableCloseButton(run);
   ShowFailurePage(run);
   closeRun(run);
@@ -108,12 +115,13 @@ int failStorage(const InstallRun& run) {
   return kRunFailed;
 }
 
-int failInstallation(const InstallRun& run, int counter) {
+int failInstallation(const InstallRun& run, int counter, int startError) {
   LOG(INFO) << " Cmd nWaitSeconds timed out: " << counter;
   run.sendEvent("DownloaderInfo", "InstallFailed");
   ShowFailurePage(run);
   run.failure().setStep("installation");
-  run.failure().setError(counter == 0 ? "the setup did not start"
+  const std::string why = startError == 0 ? std::string() : std::string(" (") + std::strerror(startError) + ")";
+  run.failure().setError(counter == 0 ? "the setup did not start" + why
                                       : "the setup did not end after " + std::to_string(counter) + " waits");
   run.failure().setShown(tables::MSG_INSTALL_TIMEOUT);
   run.showMessageBox(tables::MSG_INSTALL_TIMEOUT);

@@ -51,14 +51,17 @@ std::string downloaderFailedLabel(int code);
 // summary line (RunFailure). Returns kRunFailed.
 int failRun(const InstallRun& run, int code, bool proxyRefused = false);
 
-// Where the download goes is unusable: no private folder could be made for it (read-only,
-// missing or foreign temporary folder), or its path is longer than the system takes. The
-// failure events, the not-enough-space box (the user must free or fix where files go) and
-// the failure page. Returns kRunFailed.
-int failStorage(const InstallRun& run);
+// The run's own files cannot be kept: no private folder could be made for the download, its
+// folder was removed during the run, or the download is held by a running program. The failure
+// events, the box `box` (MSG_FILES_FAILED unless another fits better) with `detail` (the
+// folder or file and what is wrong with it) and the failure page. Returns kRunFailed.
+int failLocalFiles(const InstallRun& run, const std::string& detail, int box);
+// No private folder could be made for the download (read-only, missing or foreign temporary
+// folder); `detail` names the folders and why.
+int failStorage(const InstallRun& run, const std::string& detail);
 
-// The installer timed out after `counter` counted waits, or could not be started (counter 0).
-// Returns kRunFailed.
-int failInstallation(const InstallRun& run, int counter);
+// The installer timed out after `counter` counted waits, or could not be started (counter 0,
+// `startError` the system's reason when it gave one). Returns kRunFailed.
+int failInstallation(const InstallRun& run, int counter, int startError = 0);
 
 }  // namespace install

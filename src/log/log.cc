@@ -54,6 +54,22 @@ void configure(const std::string& logFilePath) {
   pruneRunLogs(logFilePath);
 }
 
+bool reopenFile() {
+  el::Logger* logger = el::Loggers::getLogger("default", false);
+  if (logger == nullptr) return false;
+  const std::string path = logger->typedConfigurations()->filename(el::Level::Info);
+  el::base::type::fstream_t* stream = logger->typedConfigurations()->fileStream(el::Level::Info);
+  if (path.empty() || stream == nullptr || !platform::createPrivateFile(path)) return false;
+  // The library keeps one stream per file name, so the stream itself is pointed at the new
+  // file, under the lock each line is written with.
+  logger->acquireLock();
+  stream->close();
+  stream->open(path, std::ios::out | std::ios::app | std::ios::binary);
+  const bool open = stream->is_open();
+  logger->releaseLock();
+  return open;
+}
+
 void setStandardOutputCopy(bool on) {
   standardOutputCopy = on;
   el::Loggers::reconfigureLogger("default", el::ConfigurationType::ToStandardOutput, on ? "true" : "false");

@@ -16,6 +16,10 @@ inline constexpr const char* kLineFormat = "%datetime--[Thread](%thread) %msg";
 // defaults stay for other levels.
 void configure(const std::string& logFilePath);
 
+// After the log file's folder was removed (and made again), the following lines go to a new
+// file of the same name, rather than on into the removed one; false when it cannot be made.
+bool reopenFile();
+
 // The copy of every line on the standard output (the debug console). On until switched off;
 // takes effect at once for every level, and configure() keeps it. The entry switches it off
 // unless started with "debug".

@@ -1,13 +1,11 @@
 // Folder facts the installer asks of the file system: the long (absolute, resolved) form of
 // a path, creating a folder with its parents, and the free space of the volume a folder is
-// on, letting a downloaded program run once it has been checked, and holding that program
-// open from its check to its start. Any thread.
+// on. Any thread.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace platform {
 
@@ -28,29 +26,5 @@ bool isPrivateFolderOfThisUser(const std::string& path);
 // Free bytes for this user on the volume of `path`, or of its nearest existing ancestor
 // when the folder is not made yet; absent when none can be asked.
 std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
-// Lets the file be started as a program (on Linux: execute rights where it may be read);
-// true when it may be started afterwards.
-[[nodiscard]] bool allowExecution(const std::string& path);
-
-// A file held open from its check until it has been started: path() names the opened file
-// itself, so a rename or a replacement of the original name afterwards changes nothing that
-// is read or started through path(). Move-only; the file stays open while the object lives.
-class PinnedFile {
- public:
-  // Absent when `path` is not a regular file that can be read; a link is not followed.
-  static std::optional<PinnedFile> open(const std::string& path);
-  PinnedFile(PinnedFile&& other) noexcept;
-  PinnedFile& operator=(PinnedFile&& other) noexcept;
-  PinnedFile(const PinnedFile&) = delete;
-  PinnedFile& operator=(const PinnedFile&) = delete;
-  ~PinnedFile();
-
-  const std::string& path() const { return path_; }
-
- private:
-  PinnedFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
-  int descriptor_ = -1;
-  std::string path_;
-};
 
 }  // namespace platform

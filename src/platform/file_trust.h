@@ -39,4 +39,8 @@ struct FileTrust {
 
 FileTrust verifyFileTrust(const std::string& path);
 
+class ByteSource;
+// The same check on bytes already held (a sealed program's, a file's).
+FileTrust verifyByteTrust(const ByteSource& bytes);
+
 }  // namespace platform

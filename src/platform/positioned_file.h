@@ -2,7 +2,8 @@
 // of it without sharing a file position: the download's output file. Owns its handle.
 // There is no buffer of its own: a write that returned is in the system's hands and
 // survives the end of the process. writeAt may be called from any thread at once; open
-// and close from one.
+// and close from one. Files are reached through their folder checked as checked_folder.h
+// says: a folder another user could change, or a link in the file's place, is refused.
 #pragma once
 
 #include <atomic>
@@ -23,6 +24,9 @@ class PositionedFile {
   // never truncated. False when it cannot be opened.
   [[nodiscard]] bool openForUpdate(const std::string& path);
   bool isOpen() const { return descriptor_ >= 0; }
+  // Why the last open failed (errno-like: EACCES for a folder that is not safe, ETXTBSY for a
+  // file a running program was started from); 0 after a good one.
+  int openError() const { return openError_; }
   void close();
 
   // Writes size bytes at offset (64-bit; the file grows as needed). Returns the bytes
@@ -41,6 +45,7 @@ class PositionedFile {
 
  private:
   int descriptor_ = -1;
+  int openError_ = 0;
   std::atomic<bool> outOfSpace_{false};
 };
 

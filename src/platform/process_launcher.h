@@ -58,6 +58,12 @@ LaunchResult launchProcess(const std::string& program, const std::vector<std::st
 // is split by the C runtime's rules (splitWindowsCommandLine) into the arguments after `argv0`.
 LaunchResult launchWithCommandLine(const std::string& file, const std::string& argv0, const std::string& commandLine);
 
+class SealedProgram;
+// The same for the held program itself (sealed_program.h), whatever its path names by now; the
+// program's descriptor or handle reaches no other child.
+LaunchResult launchSealedWithCommandLine(const SealedProgram& program, const std::string& argv0,
+                                         const std::string& commandLine);
+
 // Runs `program` (argv[0]) with `arguments` after it, detached: it is not this program's
 // child and outlives it. 0 when started,
 // else an errno-like code (ENOENT when the program cannot be found).

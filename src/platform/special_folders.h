@@ -12,9 +12,16 @@ std::string homeFolder();
 // $TMPDIR when set and not empty, else "/tmp"; no trailing separator.
 std::string temporaryFolder();
 // "<temporary folder>/wayloft-<uid>", made private to this user (0700, owner checked, no
-// link); empty when it cannot be made so (someone else holds the name, a read-only or
-// missing temporary folder). Every file of a run that is not the user's own choice goes here.
-std::string privateTemporaryFolder();
+// link), in a temporary folder whose whole path no other user can change (checked_folder.h),
+// else (when another user could change it) in /tmp. When another user took the name (or left a link or an open folder there), a
+// folder "wayloft-<uid>.XXXXXX" of this user's own beside it, the same one on every start.
+// Empty when none can be made (a read-only or missing temporary folder), and `problem` (when
+// given) names the folders and why. Every file of a run that is not the user's own choice
+// goes here.
+std::string privateTemporaryFolder(std::string* problem = nullptr);
+// Where the log goes when no private temporary folder can be made: "$XDG_STATE_HOME/wayloft"
+// (else "~/.local/state/wayloft"), private to this user; empty when that fails too.
+std::string userLogFolder();
 // The XDG desktop folder: $XDG_DESKTOP_DIR, else the user-dirs.dirs entry of the user's
 // configuration folder, else $HOME/Desktop.
 std::string desktopFolder();

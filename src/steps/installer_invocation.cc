@@ -89,11 +89,14 @@ std::optional<std::string> BuildInstallerCommandLine(const InstallerCommandLineI
 
 std::optional<platform::ChildProcess> RunInstaller(const std::string& program,
                                                    const std::optional<std::string>& commandLine,
-                                                   const std::string& startedFile) {
+                                                   const platform::SealedProgram* checked, int* error) {
+  if (error) *error = 0;
   if (!commandLine) return std::nullopt;
-  auto launched = platform::launchWithCommandLine(startedFile.empty() ? program : startedFile, program, *commandLine);
+  auto launched = checked ? platform::launchSealedWithCommandLine(*checked, program, *commandLine)
+                          : platform::launchWithCommandLine(program, program, *commandLine);
   if (!launched.process) {
     LOG(INFO) << " CreateProcess failed (" << launched.error << ") " << program;
+    if (error) *error = launched.error;
     return std::nullopt;
   }
   return std::move(launched.process);
@@ -111,7 +114,7 @@ InstallerWait WaitForInstaller(platform::ChildProcess& installer, int maxWaits, 
 }
 
 int RunSubProgramInstallers(const SubProgramLists& subPrograms, std::string_view installDir, int languageIndex,
-                            int downloaderId, const std::vector<std::string>& startedFiles) {
+                            int downloaderId, const std::vector<const platform::SealedProgram*>& checked) {
   int run = 0;
   const std::string code = installerLanguageCode(languageIndex, downloaderId);
   for (std::size_t k = 0; k < subPrograms.size(); ++k) {
@@ -124,7 +127,7 @@ int RunSubProgramInstallers(const SubProgramLists& subPrograms, std::string_view
     const std::string line = kSilentSwitches + std::string(installDir) + kSeparator + entry->name +
                              "\" /LANG=" + code + " /LOG=\"" + entry->path + ".install.log\" /sptrack null";
     auto installer = RunInstaller(entry->path, line.size() <= kCommandLineLimit ? std::optional(line) : std::nullopt,
-                                  k < startedFiles.size() ? startedFiles[k] : std::string());
+                                  k < checked.size() ? checked[k] : nullptr);
     if (!installer) continue;
     installer->wait();
     ++run;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/process_launcher.h"
+#include "platform/sealed_program.h"
 
 class EventSink;
 class SubProgramLists;
@@ -46,13 +47,14 @@ inline constexpr std::size_t kCommandLineLimit = 1023;
 // quotes or the line is longer than kCommandLineLimit: the installer is then not started.
 std::optional<std::string> BuildInstallerCommandLine(const InstallerCommandLineInputs& inputs, EventSink* events);
 
-// Starts `program` with the command line split into its arguments, no shell. The file started
-// is `startedFile` when given (a path naming the very file that was checked), with `program`
-// still its first argument. Absent when the command line is absent or the process cannot be
-// created.
+// Starts `program` with the command line split into its arguments, no shell. What is started
+// is `checked` when given (the held bytes whose digest and signature were checked), with
+// `program` still its first argument. Absent when the command line is absent or the process
+// cannot be created; `error` (when given) then gets the system's reason (0 for a refused line).
 std::optional<platform::ChildProcess> RunInstaller(const std::string& program,
                                                    const std::optional<std::string>& commandLine,
-                                                   const std::string& startedFile = {});
+                                                   const platform::SealedProgram* checked = nullptr,
+                                                   int* error = nullptr);
 
 // Waits in steps of `step` for the installer to end; after more than `maxWaits` unsuccessful
 // waits it gives up, and at once when `stop` is raised. The number of unsuccessful waits is
@@ -67,8 +69,8 @@ InstallerWait WaitForInstaller(platform::ChildProcess& installer, int maxWaits =
 
 // Runs each sub-program installer with a known path, one after the other, each waited for
 // without a limit. Entries whose path is missing, or whose name or path could escape the
-// command line's quotes, are passed over. Entry k is started from `startedFiles[k]` when that
-// is given and not empty (the open file that was checked; see RunInstaller). Returns the
-// number of installers run.
+// command line's quotes, are passed over. Entry k is started from `checked[k]` when that is
+// given and not null (the held bytes that were checked; see RunInstaller). Returns the number
+// of installers run.
 int RunSubProgramInstallers(const SubProgramLists& subPrograms, std::string_view installDir, int languageIndex,
-                            int downloaderId, const std::vector<std::string>& startedFiles = {});
+                            int downloaderId, const std::vector<const platform::SealedProgram*>& checked = {});

@@ -48,7 +48,12 @@ std::string freeSpaceText(const std::optional<std::uint64_t>& free) {
 bool AppIsRunning(const PreInstallChecks& checks) {
   if (checks.window) checks.window->checkWindowThread("AppIsRunning");
   const auto processes = checks.processes ? checks.processes() : platform::runningProcesses();
-  if (!processes) return false;
+  // Without a process list (no /proc) nothing tells whether the product runs; the setup
+  // itself copes with a running product, so the install goes on rather than doing nothing.
+  if (!processes) {
+    LOG(INFO) << " Process list cannot be read, so whether " << checks.processName << " runs is unknown; installing";
+    return true;
+  }
   const bool ownOnly = installedPerUser(checks);
   for (const auto& process : *processes) {
     if (process.executableName != checks.processName) continue;

@@ -41,7 +41,8 @@ struct PreInstallChecks {
 // True when installation may go on: no process runs the product's program. A running one is
 // logged and shown (box 3). Where the product is installed per user (the folder lies in the
 // user's home), only the user's own processes count: another user's copy is another install,
-// which this user could not close anyway. An unreadable process list gives false without a box.
+// which this user could not close anyway. An unreadable process list (no /proc) gives true,
+// with a log line: the setup copes with a running product.
 [[nodiscard]] bool AppIsRunning(const PreInstallChecks& checks);
 
 // More than kRequiredFreeBytes free for this user where `installDir` is or will be; else box 11.

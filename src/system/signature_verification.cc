@@ -4,6 +4,7 @@
 
 #include "log/log.h"
 #include "platform/file_trust.h"
+#include "platform/sealed_program.h"
 #include "platform/trust_status_text.h"
 
 namespace FuntionImpl {
@@ -49,8 +50,9 @@ std::string signatureVerificationMessage(std::uint32_t result, std::uint32_t las
   }
 }
 
-bool VerifyEmbeddedSignature(const std::string& path, std::uint32_t* statusOut) {
-  const platform::FileTrust trust = platform::verifyFileTrust(path);
+namespace {
+
+bool reportTrust(const platform::FileTrust& trust, const std::string& path, std::uint32_t* statusOut) {
   const std::string message =
       cutToCharacters(signatureVerificationMessage(trust.status, trust.lastError, path), kSignatureMessageMaxChars);
   LOG(INFO) << " VerifyEmbeddedSignature result is " << static_cast<std::int32_t>(trust.status) << ", " << message;
@@ -58,6 +60,16 @@ bool VerifyEmbeddedSignature(const std::string& path, std::uint32_t* statusOut) 
   LOG(INFO) << " Signature status: " << platform::trustStatusText(trust.status);
   if (statusOut != nullptr) *statusOut = trust.status;
   return trust.status == status::kSuccess;
+}
+
+}  // namespace
+
+bool VerifyEmbeddedSignature(const std::string& path, std::uint32_t* statusOut) {
+  return reportTrust(platform::verifyFileTrust(path), path, statusOut);
+}
+
+bool VerifyEmbeddedSignature(const platform::SealedProgram& program, std::uint32_t* statusOut) {
+  return reportTrust(platform::verifyTrust(program), program.path(), statusOut);
 }
 
 }  // namespace FuntionImpl

@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+class SealedProgram;
+struct FileTrust;
+}  // namespace platform
+
 namespace FuntionImpl {
 
 // Longest message the log line carries, in characters; a longer one is cut.
@@ -19,5 +24,7 @@ std::string signatureVerificationMessage(std::uint32_t status, std::uint32_t las
 // Logs " VerifyEmbeddedSignature result is <status in decimal>, <message>", then the status
 // as everything else writes it: " Signature status: 0x800B0100 TRUST_E_NOSIGNATURE".
 bool VerifyEmbeddedSignature(const std::string& path, std::uint32_t* statusOut = nullptr);
+// The same for a held program's bytes (the ones that will run), named by its path.
+bool VerifyEmbeddedSignature(const platform::SealedProgram& program, std::uint32_t* statusOut = nullptr);
 
 }  // namespace FuntionImpl

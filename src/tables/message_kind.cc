@@ -24,6 +24,7 @@ constexpr MessageBoxTexts kKinds[] = {
     {"NoEnoughSpaceDesText", nullptr, "OkButtonText", nullptr, false, kIconExclamation},
     {"ClickShortcutToLaunchText", nullptr, "ConfirmText", nullptr, false, kIconExclamation},
     {"ProxyFailDesText", nullptr, "ConfirmText", nullptr, false, kIconExclamation},
+    {"FilesFailDesText", nullptr, "ConfirmText", nullptr, false, kIconExclamation},
 };
 
 }  // namespace
@@ -32,7 +33,8 @@ const char* messageKindName(int kind) {
   static constexpr const char* kNames[] = {
       "MSG_REPLACE",      "MSG_FINISH",          "MSG_CANCEL",        "MSG_APP_EXIST",      "MSG_PATH_ERROR",
       "MSG_LINK",         "MSG_INSTALL_TIMEOUT", "MSG_VERIFY_FAILED", "MSG_URL_FAILED",     "MSG_INTERNET_FAILED",
-      "MSG_INTERNET_TIMEOUT", "MSG_NO_ENOUGH_SPACE", "MSG_START_BY_SHORTCUT", "MSG_PROXY_REFUSED"};
+      "MSG_INTERNET_TIMEOUT", "MSG_NO_ENOUGH_SPACE", "MSG_START_BY_SHORTCUT", "MSG_PROXY_REFUSED",
+      "MSG_FILES_FAILED"};
   static_assert(std::size(kNames) == kLastMessageKind + 1);
   if (kind < 0 || kind > kLastMessageKind) return "MSG_UNKNOWN";
   return kNames[kind];

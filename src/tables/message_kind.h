@@ -21,9 +21,12 @@ enum EnumMsgType {
   MSG_START_BY_SHORTCUT = 12,
   // Beyond the original kinds: the proxy refused to connect (the user's settings must change).
   MSG_PROXY_REFUSED = 13,
+  // The installer's own files cannot be kept: no private folder, a folder removed during the
+  // run, a download held by a running program. The folder and the reason go with it.
+  MSG_FILES_FAILED = 14,
 };
 // The kinds run from MSG_REPLACE to this one without gaps: tools and tests walk them all.
-inline constexpr int kLastMessageKind = MSG_PROXY_REFUSED;
+inline constexpr int kLastMessageKind = MSG_FILES_FAILED;
 
 struct MessageBoxTexts {
   const char* describeKey;  // nullptr: the text stays empty

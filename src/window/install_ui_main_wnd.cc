@@ -90,7 +90,12 @@ void InstallUIMainWnd::InitWindow() {
   if (!session_.downloadFolder.empty()) {
     logging::configure(session_.downloadFolder + kSeparator + logFileName(extraUrl, session_.runTimestamp));
   } else {
-    LOG(INFO) << " Download folder cannot be created";
+    // The log still goes where the user can read it (the README names the place).
+    const std::string logFolder = platform::userLogFolder();
+    if (!logFolder.empty()) logging::configure(logFolder + kSeparator + logFileName(extraUrl, session_.runTimestamp));
+    std::string problem;
+    (void)platform::privateTemporaryFolder(&problem);
+    LOG(INFO) << " Download folder cannot be created" << (problem.empty() ? "" : ": " + problem);
   }
 
   session_.subPrograms.setNames({});

@@ -84,7 +84,7 @@ class InstallUIMainWnd : public skinkit::WindowImplBase, public RunWindow {
   const LanguageTexts& languageTexts() const { return *languageTexts_; }
 
   // --- message boxes: modal; from any thread, answered on the window thread.
-  void ShowMessageBox(int kind);
+  void ShowMessageBox(int kind, const std::string& detail = {});
 
   // --- carousel
   void startAnimation();
@@ -114,6 +114,7 @@ class InstallUIMainWnd : public skinkit::WindowImplBase, public RunWindow {
 
   // --- the run window: what the workflow and its threads do to this window
   void showMessageBox(int kind) override { ShowMessageBox(kind); }
+  void showMessageBoxWithDetail(int kind, const std::string& detail) override { ShowMessageBox(kind, detail); }
   std::optional<std::string> installDir() const override;
   void showRunningPage() override;
   void checkWindowThread(const char* what) const override { windowThread_.check(what); }
@@ -157,7 +158,7 @@ class InstallUIMainWnd : public skinkit::WindowImplBase, public RunWindow {
   void sendEvent(const std::string& category, const std::string& action, const std::string& label = {},
                  bool synchronous = false);
   std::string firstOrRetry() const { return session_.isRetry ? "Retry" : "First"; }
-  void showBoxHere(int kind);
+  void showBoxHere(int kind, const std::string& detail = {});
 
   MainWindowServices services_;
   ThreadCheck windowThread_;

@@ -105,9 +105,9 @@ void InstallUIMainWnd::showFreeSpace(const std::string& folder) {
 
 // --- message boxes
 
-void InstallUIMainWnd::ShowMessageBox(int kind) {
+void InstallUIMainWnd::ShowMessageBox(int kind, const std::string& detail) {
   if (onWindowThread()) {
-    showBoxHere(kind);
+    showBoxHere(kind, detail);
     return;
   }
   // The install thread waits for the answer; a window that is gone answers at once.
@@ -117,15 +117,15 @@ void InstallUIMainWnd::ShowMessageBox(int kind) {
   };
   auto answer = std::make_shared<Answer>();
   std::future<void> closed = answer->done.get_future();
-  post([this, kind, answer]() mutable {
-    showBoxHere(kind);
+  post([this, kind, detail, answer]() mutable {
+    showBoxHere(kind, detail);
     answer.reset();
   });
   answer.reset();
   closed.wait();
 }
 
-void InstallUIMainWnd::showBoxHere(int kind) {
+void InstallUIMainWnd::showBoxHere(int kind, const std::string& detail) {
   LOG(INFO) << " ShowMsgBox: " << kind;
   // What the user was shown and answered, readable without the kinds' table.
   const char* name = tables::messageKindName(kind);
@@ -133,9 +133,11 @@ void InstallUIMainWnd::showBoxHere(int kind) {
   const std::string shown =
       describeKey ? skinkit::parseMarkup(GetLanguageText("message_page", describeKey, session_.languageIndex)).plainText()
                   : std::string();
-  LOG(INFO) << " Message box " << name << " shown: " << (shown.empty() ? "(no text)" : shown);
+  LOG(INFO) << " Message box " << name << " shown: " << (shown.empty() ? "(no text)" : shown)
+            << (detail.empty() ? "" : " / " + detail);
   MessageBoxServices boxServices{languageTexts_.get(), services_.events, services_.processExit};
   auto* box = new MessageBoxWnd(application(), kind, session_.languageIndex, this, boxServices);
+  box->setDetail(detail);
   if (!box->create(this, "MSGUIDemo", {0, 0, 452, 190})) {
     delete box;
     return;

@@ -45,7 +45,7 @@ void MessageBoxWnd::fillTexts() {
   if (yesButton_) yesButton_->setText(text(table.yesKey));
   if (noButton_) noButton_->setText(text(table.noKey));
   if (describe_) describe_->setText(text(table.describeKey));
-  if (question_) question_->setText(text(table.questionKey));
+  if (question_) question_->setText(detail_.empty() ? text(table.questionKey) : detail_);
   if (closeButton_ && services_.texts) {
     std::string close = services_.texts->GetLanguageText("install_page", "install_closebtn", languageIndex_);
     if (!close.empty()) closeButton_->setToolTip(std::move(close));

@@ -43,6 +43,9 @@ class MessageBoxWnd : public skinkit::WindowImplBase {
   void OnFinalMessage() override { delete this; }
 
   int kind() const { return kind_; }
+  // A line shown in place of the kind's question (a folder and what is wrong with it); before
+  // the box is created.
+  void setDetail(std::string detail) { detail_ = std::move(detail); }
 
  private:
   void fillTexts();
@@ -53,6 +56,7 @@ class MessageBoxWnd : public skinkit::WindowImplBase {
   int languageIndex_;
   skinkit::Window* parent_;
   MessageBoxServices services_;
+  std::string detail_;
   skinkit::Control* closeButton_ = nullptr;
   skinkit::Control* minButton_ = nullptr;
   skinkit::Control* yesButton_ = nullptr;

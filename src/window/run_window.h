@@ -39,6 +39,10 @@ class RunWindow : public PreInstallWindow {
   // finishing, WM_INSTALL_ENDED posted.
   virtual void endRun() = 0;
 
+  // The message box of `kind` with `detail` (a folder and what is wrong with it) in place of
+  // its question; returns when it has been answered. Any thread.
+  virtual void showMessageBoxWithDetail(int kind, const std::string& detail) = 0;
+
   // The text of a configure.xml label of the skin; absent when the skin has no such label.
   virtual std::optional<std::string> configureLabelText(std::string_view name) const = 0;
 };

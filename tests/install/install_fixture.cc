@@ -75,6 +75,8 @@ window::InstallUIMainWnd& InstallTest::open() {
     boxes_.push_back(box.kind());
     const auto* describe = box.findControl("msg_describe");
     boxTexts_.push_back(describe != nullptr ? describe->text() : "");
+    const auto* question = box.findControl("msg_question");
+    boxDetails_.push_back(question != nullptr ? question->text() : "");
     skinkit::HeadlessDriver(box).click("btn_yes");
   });
   driver_ = std::make_unique<skinkit::HeadlessDriver>(*wnd_);

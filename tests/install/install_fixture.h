@@ -98,6 +98,7 @@ class InstallTest : public ::testing::Test {
   std::unique_ptr<skinkit::HeadlessDriver> driver_;
   std::vector<int> boxes_;  // kinds of the message boxes shown, each answered with its first button
   std::vector<std::string> boxTexts_;  // the description each of them showed
+  std::vector<std::string> boxDetails_;  // and the line under it
 };
 
 }  // namespace install_test

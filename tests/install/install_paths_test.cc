@@ -49,12 +49,12 @@ TEST_F(InstallTest, ADownloadPathTooLongForTheSystemIsNamedInTheBoxAndTheSummary
   LogCapture log;
   ASSERT_TRUE(runInstall());
 
-  EXPECT_THAT(boxes_, ::testing::ElementsAre(tables::MSG_NO_ENOUGH_SPACE));
+  EXPECT_THAT(boxes_, ::testing::ElementsAre(tables::MSG_FILES_FAILED));
   EXPECT_TRUE(shown("text_fail_retry"));
   EXPECT_THAT(log.messages(),
               ::testing::Contains(::testing::MatchesRegex(
                   " \\[Run failed\\] step: download path, URL: none, error: the download path is too long: "
-                  "[0-9]+ bytes, more than the 4095 the system takes, shown: MSG_NO_ENOUGH_SPACE")));
+                  "[0-9]+ bytes, more than the 4095 the system takes, shown: MSG_FILES_FAILED")));
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(InstallTest, DownloadFailuresShowTheirBoxAndTheFailurePage) {
 }
 
 // Nowhere to put the download (a missing temporary folder, or one that is a file): the run
-// ends on the failure page with its box instead of leaving the window at 0 %.
+// ends on the failure page with a box that names the folder, instead of leaving the window at 0 %.
 TEST_F(InstallTest, UnusableTemporaryFolderEndsOnTheFailurePage) {
   serveProduct();
   testing_support::writeFile(temp_ / "file", "x");
@@ -185,14 +185,45 @@ TEST_F(InstallTest, UnusableTemporaryFolderEndsOnTheFailurePage) {
     SCOPED_TRACE(folder.string());
     env_.set("TMPDIR", folder.string());
     boxes_.clear();
+    boxDetails_.clear();
     open();
     ASSERT_TRUE(runInstall());
-    EXPECT_THAT(boxes_, ElementsAre(tables::MSG_NO_ENOUGH_SPACE));
+    EXPECT_THAT(boxes_, ElementsAre(tables::MSG_FILES_FAILED));
+    ASSERT_EQ(boxDetails_.size(), 1u);
+    EXPECT_EQ(boxDetails_[0].rfind(folder.string() + " is ", 0), 0u) << boxDetails_[0];
     EXPECT_TRUE(has("DownloaderInfo00", "DownloaderFailed", "Unknown"));
     EXPECT_TRUE(shown("text_fail_retry"));
     EXPECT_EQ(wnd_->findControl("start_app")->text(), "Try again");
     EXPECT_EQ(page("main_tablayout"), 0);
   }
+}
+
+// The download folder removed while the download runs: the box names the folder and says so,
+// and the log goes on in a new file there, ending with the summary (not a web page's box).
+TEST_F(InstallTest, DownloadFolderRemovedDuringTheRunIsSaidAndTheLogKept) {
+  serveProduct();
+  stage::Faults slow;
+  slow.throttleBytesPerSecond = readBytes(WAYLOFT_DEMO_SETUP).size() / 2;  // about two seconds
+  stage_.setFaults(std::string("/") + kSetupName, slow);
+  const std::filesystem::path folder = downloadPath().parent_path();
+  open();
+  wnd_->closeRequestKind = tables::MSG_CANCEL;
+  ASSERT_TRUE(driver_->click("install_btn"));
+  ASSERT_TRUE(pumpUntil([&] { return progress() > 0; }));
+  std::filesystem::remove_all(folder);
+  stage_.clearAllFaults();
+  ASSERT_TRUE(pumpUntil([&] { return wnd_->closeRequestKind == tables::MSG_FINISH && workflow_->runEndedForTesting(); }));
+  EXPECT_THAT(boxes_, ElementsAre(tables::MSG_FILES_FAILED));
+  ASSERT_EQ(boxDetails_.size(), 1u);
+  EXPECT_EQ(boxDetails_[0], folder.string() + ": removed while the installer ran");
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".log") log = readBytes(entry.path());
+  }
+  EXPECT_NE(log.find(" [Run failed] step: download, URL: " + stageUrl(kSetupName) + ", error: the download folder " +
+                     folder.string() + " was removed during the run, shown: MSG_FILES_FAILED"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(InstallTest, TryAgainRunsAgainWithRetryLabels) {

@@ -226,12 +226,19 @@ TEST_F(InstanceLockTest, TheRuntimeFolderMustBeOurPrivateOne) {
   ASSERT_EQ(::stat(fallback.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-  // A fallback folder others may enter (say, made by someone else) is not used, nor is a lock there.
+  // A fallback folder others may enter (say, made by someone else) is not used: the lock goes
+  // into a fresh private folder beside it, the same one for every start, so it still holds.
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
   std::filesystem::permissions(fallback, std::filesystem::perms::owner_all | std::filesystem::perms::others_all);
-  EXPECT_EQ(platform::userRuntimeFolder(), "");
+  const std::string own = platform::userRuntimeFolder();
+  EXPECT_EQ(own.rfind(fallback + ".", 0), 0u) << own;
+  ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
   std::unique_ptr<platform::InstanceLock> lock;
-  EXPECT_EQ(platform::InstanceLock::acquire("KVA_Downloader_327", lock), platform::kInstanceLockFailed);
+  EXPECT_EQ(platform::InstanceLock::acquire("KVA_Downloader_327", lock), platform::kInstanceLockAcquired);
+  std::unique_ptr<platform::InstanceLock> second;
+  EXPECT_EQ(platform::InstanceLock::acquire("KVA_Downloader_327", second), platform::kInstanceLockHeldElsewhere);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ const std::vector<std::string> kMessagePageKeys = {
     "CancelDesText", "CancelQueText", "AppExistDesText", "AppExistQueText", "PathErrorDesText",
     "PathErrorQueText", "YesText", "NoText", "ReplaceText", "CancelText", "InstallRunTimeOutDesText",
     "InstallRunTimeOutQueText", "MD5FailDesText", "MD5FailQueText", "UrlFailDexText", "UrlFailQueText",
-    "ProxyFailDesText", "InternetFailDesText", "InternetFailQueText", "InternetTimeoutDesText", "InternetTimeoutQueText",
+    "ProxyFailDesText", "FilesFailDesText", "InternetFailDesText", "InternetFailQueText", "InternetTimeoutDesText", "InternetTimeoutQueText",
     "ConfirmText", "NoEnoughSpaceDesText", "OkButtonText"};
 
 // The questions under these descriptions are empty: the message box hides its question line.

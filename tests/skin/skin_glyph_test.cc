@@ -26,7 +26,7 @@ TEST_F(SkinTest, EveryLanguageFileTextHasGlyphs) {
         }
       }
     }
-    EXPECT_EQ(checked, 23 + 29);
+    EXPECT_EQ(checked, 23 + 30);
   }
 }
 

@@ -1,10 +1,13 @@
 // The product installer's command line, and running the real signed demo setup with it.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "support/log_capture.h"
-#include "platform/file_system.h"
+#include "platform/positioned_file.h"
+#include "platform/sealed_program.h"
 #include "platform/windows_command_line.h"
 #include "support/recording_event_sink.h"
 #include "support/scoped_environment.h"
@@ -204,25 +207,48 @@ TEST_F(InstallerRunTest, SubProgramInstallersRunInOrderAndUnsafeOnesArePassedOve
   EXPECT_NE(log.find("Tracking: null"), std::string::npos) << log;
 }
 
-// A sub-program's file renamed over after its check: what runs is the file that was checked.
-TEST_F(InstallerRunTest, SubProgramStartsFromTheFileThatWasChecked) {
+// A sub-program's file rewritten in place and renamed over after its check: what runs is the
+// bytes that were checked.
+TEST_F(InstallerRunTest, SubProgramStartsFromTheBytesThatWereChecked) {
   const std::string setup = (folder_ / "kit_setup.exe").string();
   fs::copy_file(WAYLOFT_DEMO_SETUP, setup);
-  const auto checked = platform::PinnedFile::open(setup);
+  const auto checked = platform::SealedProgram::load(setup);
   ASSERT_TRUE(checked);
   const fs::path planted = folder_ / "planted";
-  testing_support::writeFile(folder_ / "swap.sh", "#!/bin/sh\ntouch '" + planted.string() + "'\n");
+  const std::string script = "#!/bin/sh\ntouch '" + planted.string() + "'\n";
+  testing_support::writeFile(setup, script);  // the same file, rewritten
+  fs::permissions(setup, fs::perms::owner_all);
+  testing_support::writeFile(folder_ / "swap.sh", script);
   fs::permissions(folder_ / "swap.sh", fs::perms::owner_all);
   fs::rename(folder_ / "swap.sh", setup);
-  ASSERT_TRUE(platform::allowExecution(checked->path()));
 
   SubProgramLists lists;
   lists.setNames({"Pellmont Kit"});
   lists.append(setup, setup);
   const std::string dir = (folder_ / "Wayloft").string();
-  EXPECT_EQ(RunSubProgramInstallers(lists, dir, 0, 327, {checked->path()}), 1);
+  EXPECT_EQ(RunSubProgramInstallers(lists, dir, 0, 327, {&*checked}), 1);
   EXPECT_TRUE(fs::exists(folder_ / "Wayloft/Pellmont Kit/Wayloft.exe"));
   EXPECT_FALSE(fs::exists(planted));
+}
+
+// A setup still running does not hold its download: the next start can write the file again
+// (a setup started from the file itself made that fail with "Text file busy").
+TEST_F(InstallerRunTest, RunningSetupLeavesItsDownloadWritable) {
+  env_.set("WAYLOFT_DEMO_SETUP_SECONDS", "30");
+  const std::string setup = (folder_ / "wayloft_setup.exe").string();
+  fs::copy_file(WAYLOFT_DEMO_SETUP, setup);
+  const auto checked = platform::SealedProgram::load(setup);
+  ASSERT_TRUE(checked);
+  auto in = sampleInputs();
+  in.installDir = (folder_ / "Wayloft").string();
+  in.temporaryFolder.reset();
+  auto installer = RunInstaller(setup, BuildInstallerCommandLine(in, nullptr), &*checked);
+  ASSERT_TRUE(installer);
+  platform::PositionedFile output;
+  EXPECT_TRUE(output.openForUpdate(setup)) << std::strerror(output.openError());
+  EXPECT_EQ(output.writeAt(0, "M", 1), 1u);
+  kill(installer->pid(), SIGKILL);
+  installer->wait();
 }
 
 }  // namespace

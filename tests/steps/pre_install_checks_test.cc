@@ -1,7 +1,11 @@
 // The checks before an installation run, against real processes, folders, the registry
 // stand-in and the real disk, with the window faked.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -90,6 +94,33 @@ TEST_F(PreInstallChecksTest, RunningProductIsFoundByItsExactName) {
   checks_.processName = "Wayloft";  // the whole name
   EXPECT_TRUE(AppIsRunning(checks_));
   EXPECT_TRUE(window_.boxes.empty());
+}
+
+// Without /proc (hidden here in a mount namespace of a child process) nothing tells whether the
+// product runs: the install goes on, and the log says why, instead of Install doing nothing.
+TEST_F(PreInstallChecksTest, WithoutAProcessListTheInstallGoesOn) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/proc", "tmpfs", 0, "size=1m") != 0) {
+      ::_exit(10);
+    }
+    if (platform::runningProcesses()) ::_exit(11);
+    LogCapture log;
+    checks_.processes = nullptr;
+    if (!AppIsRunning(checks_)) ::_exit(12);
+    if (!window_.boxes.empty()) ::_exit(13);
+    const auto lines = log.messages();
+    const bool said = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind(" Process list cannot be read", 0) == 0;
+    });
+    ::_exit(said ? 0 : 14);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Another user's copy of the product blocks a machine-wide install only: installed per user

@@ -44,7 +44,7 @@ TEST(LanguageTextsTest, ReadsTheSkinsFilesAndAnswersEmptyForWhatIsMissing) {
   EXPECT_EQ(texts.GetLanguageText("message_page", "NoSuchKey", 0), "");
   EXPECT_EQ(texts.GetLanguageText("no_page", "YesText", 0), "");
   EXPECT_EQ(texts.pageLabels("install_page", 4).size(), 23u);
-  EXPECT_EQ(texts.pageLabels("message_page", 19).size(), 29u);
+  EXPECT_EQ(texts.pageLabels("message_page", 19).size(), 30u);
 
   LanguageTexts nothing(nullptr);
   EXPECT_EQ(nothing.GetLanguageText("message_page", "YesText", 0), "");

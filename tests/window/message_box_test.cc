@@ -19,7 +19,7 @@ struct Seen {
 class MessageBoxTest : public WindowTest {
  protected:
   // Shows a box of `kind`, notes what it shows, then clicks `button` (or closes it by Alt+F4).
-  Seen show(int kind, const std::string& button) {
+  Seen show(int kind, const std::string& button, const std::string& detail = {}) {
     Seen seen;
     wnd->setMessageBoxHookForTesting([&](MessageBoxWnd& box) {
       seen.describe = box.findControl("msg_describe")->text();
@@ -36,7 +36,7 @@ class MessageBoxTest : public WindowTest {
         EXPECT_TRUE(boxDriver.click(button)) << button;
       }
     });
-    wnd->ShowMessageBox(kind);
+    wnd->ShowMessageBox(kind, detail);
     driver->settle();
     return seen;
   }
@@ -63,6 +63,7 @@ TEST_F(MessageBoxTest, TextsButtonsAndIconsByKind) {
       {11, "NoEnoughSpaceDesText", "OK", nullptr, "skin/message_exclamation.png"},
       {12, "ClickShortcutToLaunchText", "Confirm", nullptr, "skin/message_exclamation.png"},
       {13, "ProxyFailDesText", "Confirm", nullptr, "skin/message_exclamation.png"},
+      {14, "FilesFailDesText", "Confirm", nullptr, "skin/message_exclamation.png"},
   };
   for (const Case& c : cases) {
     // Kinds 0 and 2 have a No to press; the others close by their only button.
@@ -83,6 +84,15 @@ TEST_F(MessageBoxTest, TextsButtonsAndIconsByKind) {
   EXPECT_FALSE(finish.noShown);
   EXPECT_TRUE(exits.exits.empty());
   EXPECT_EQ(std::count(workflow.calls.begin(), workflow.calls.end(), "clear"), 2);
+}
+
+// A box about the installer's files names the folder and what is wrong with it under its text.
+TEST_F(MessageBoxTest, DetailTakesThePlaceOfTheQuestion) {
+  open();
+  const Seen seen = show(14, "btn_yes", "/tmp/wayloft-0: owned by another user");
+  EXPECT_EQ(seen.describe, wnd->GetLanguageText("message_page", "FilesFailDesText", 0));
+  EXPECT_EQ(seen.question, "/tmp/wayloft-0: owned by another user");
+  EXPECT_EQ(show(3, "btn_yes").question, wnd->GetLanguageText("message_page", "AppExistQueText", 0));
 }
 
 TEST_F(MessageBoxTest, CancelYesEndsTheProcessAtOnce) {

@@ -59,7 +59,8 @@ TEST(RunPathsTest, FoldersAreMadeInTheTemporaryOrDesktopFolder) {
 }
 
 // Another local user who made the folders first (open to all, or a link to a folder of his)
-// gets nothing: the run refuses them instead of downloading and starting a setup there.
+// gets nothing: the run takes a folder of its own beside a squatted private folder, and refuses
+// a download folder it did not make inside its own (only the user could have put it there).
 TEST(RunPathsTest, FoldersSomeoneElsePreparedAreRefused) {
   testing_support::TempDir temp;
   testing_support::ScopedEnvironment env;
@@ -68,36 +69,43 @@ TEST(RunPathsTest, FoldersSomeoneElsePreparedAreRefused) {
   const struct {
     const char* name;
     void (*plant)(const std::filesystem::path& own, const std::filesystem::path& temp);
+    bool fallsBack;
   } cases[] = {
       {"shared folder open to all", [](const auto& own, const auto&) {
          std::filesystem::create_directory(own);
          ::chmod(own.c_str(), 0777);
-       }},
+       }, true},
       {"link to another folder", [](const auto& own, const auto& temp) {
          std::filesystem::create_directory(temp / "elsewhere");
          ::chmod((temp / "elsewhere").c_str(), 0700);
          std::filesystem::create_directory_symlink(temp / "elsewhere", own);
-       }},
+       }, true},
       {"download folder open to all", [](const auto& own, const auto&) {
          std::filesystem::create_directory(own);
          ::chmod(own.c_str(), 0700);
          std::filesystem::create_directory(own / "wayloft_64");
          ::chmod((own / "wayloft_64").c_str(), 0777);
-       }},
+       }, false},
       {"download folder is a link", [](const auto& own, const auto& temp) {
          std::filesystem::create_directory(own);
          ::chmod(own.c_str(), 0700);
          std::filesystem::create_directory(temp / "elsewhere");
          ::chmod((temp / "elsewhere").c_str(), 0700);
          std::filesystem::create_directory_symlink(temp / "elsewhere", own / "wayloft_64");
-       }},
+       }, false},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(own);
     std::filesystem::remove_all(temp / "elsewhere");
     c.plant(own, temp.path());
-    EXPECT_FALSE(GetDownloadTempFolder("https://h/wayloft_64.exe", "Wayloft")) << c.name;
-    EXPECT_FALSE(GetInitialDownloadFolder("https://h/wayloft_64.exe", "Wayloft")) << c.name;
+    const auto folder = GetDownloadTempFolder("https://h/wayloft_64.exe", "Wayloft");
+    EXPECT_EQ(folder.has_value(), c.fallsBack) << c.name;
+    if (folder) {
+      EXPECT_EQ(folder->rfind(own.string() + ".", 0), 0u) << *folder;
+      EXPECT_EQ(std::filesystem::status(*folder).permissions(), std::filesystem::perms::owner_all) << c.name;
+    }
+    EXPECT_EQ(GetInitialDownloadFolder("https://h/wayloft_64.exe", "Wayloft").has_value(), c.fallsBack) << c.name;
+    if (folder) std::filesystem::remove_all(std::filesystem::path(*folder).parent_path());
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/binary/byte_source.h"
@@ -16,6 +17,9 @@ class FileByteSource final : public ByteSource {
   // Opens `path` for reading; a missing file, a folder, a pipe or a device leaves the source
   // empty and openError() says why.
   explicit FileByteSource(const std::string& path);
+  // Reads an open regular file through a duplicate of its descriptor (Linux) or handle
+  // (Windows), so that the source lives on its own; null when it cannot be duplicated.
+  static std::unique_ptr<FileByteSource> duplicateOf(std::intptr_t handle);
   FileByteSource(const FileByteSource&) = delete;
   FileByteSource& operator=(const FileByteSource&) = delete;
   ~FileByteSource() override;
@@ -26,6 +30,7 @@ class FileByteSource final : public ByteSource {
   bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
  private:
+  FileByteSource() = default;
   std::intptr_t handle_ = -1;  // a descriptor or a system handle
   std::uint64_t size_ = 0;
   OpenError error_ = OpenError::None;

@@ -26,6 +26,20 @@ FileByteSource::FileByteSource(const std::string& path) {
   size_ = static_cast<std::uint64_t>(status.st_size);
 }
 
+std::unique_ptr<FileByteSource> FileByteSource::duplicateOf(std::intptr_t handle) {
+  const int fd = ::fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<FileByteSource> source(new FileByteSource());
+  source->handle_ = fd;
+  source->size_ = static_cast<std::uint64_t>(status.st_size);
+  return source;
+}
+
 FileByteSource::~FileByteSource() {
   if (handle_ != -1) ::close(static_cast<int>(handle_));
 }

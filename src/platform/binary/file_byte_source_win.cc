@@ -25,6 +25,23 @@ FileByteSource::FileByteSource(const std::string& path) {
   size_ = static_cast<std::uint64_t>(size.QuadPart);
 }
 
+std::unique_ptr<FileByteSource> FileByteSource::duplicateOf(std::intptr_t handle) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(handle), GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  LARGE_INTEGER size{};
+  if (GetFileType(copy) != FILE_TYPE_DISK || !GetFileSizeEx(copy, &size)) {
+    CloseHandle(copy);
+    return nullptr;
+  }
+  std::unique_ptr<FileByteSource> source(new FileByteSource());
+  source->handle_ = reinterpret_cast<std::intptr_t>(copy);
+  source->size_ = static_cast<std::uint64_t>(size.QuadPart);
+  return source;
+}
+
 FileByteSource::~FileByteSource() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }

@@ -55,46 +55,4 @@ std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
   }
 }
 
-bool allowExecution(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::perms current = fs::status(path, error).permissions();
-  if (error) return false;
-  fs::perms add = fs::perms::owner_exec;
-  if ((current & fs::perms::group_read) != fs::perms::none) add |= fs::perms::group_exec;
-  if ((current & fs::perms::others_read) != fs::perms::none) add |= fs::perms::others_exec;
-  fs::permissions(path, add, fs::perm_options::add, error);
-  return !error;
-}
-
-std::optional<PinnedFile> PinnedFile::open(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (descriptor < 0) return std::nullopt;
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    return std::nullopt;
-  }
-  // The process's own descriptor link names the open file whatever happens to its name; by
-  // the process id rather than "self" it means the same in a child started from it, which
-  // lets the kernel (and a script's interpreter) open exactly what was checked.
-  return PinnedFile(descriptor, "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(descriptor));
-}
-
-PinnedFile::PinnedFile(PinnedFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
-
-PinnedFile& PinnedFile::operator=(PinnedFile&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-PinnedFile::~PinnedFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
 }  // namespace platform

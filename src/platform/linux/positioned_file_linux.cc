@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
+#include "platform/checked_folder.h"
 #include "platform/positioned_file.h"
 
 namespace platform {
@@ -44,8 +44,17 @@ PositionedFile::~PositionedFile() { close(); }
 
 bool PositionedFile::openForUpdate(const std::string& path) {
   close();
+  std::string name;
+  FolderTrust why = FolderTrust::Trusted;
+  const auto folder = CheckedFolder::openParentOf(path, name, &why);
+  if (!folder) {
+    openError_ = why == FolderTrust::Missing ? ENOENT : EACCES;
+    return false;
+  }
   // A link planted where the download goes is refused, never followed.
-  descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  descriptor_ = ::openat(static_cast<int>(folder->handle()), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                         0644);
+  openError_ = descriptor_ >= 0 ? 0 : errno;
   return descriptor_ >= 0;
 }
 
@@ -97,23 +106,32 @@ bool PositionedFile::setLength(std::int64_t length) {
 bool PositionedFile::syncData() { return ::fdatasync(descriptor_) == 0; }
 
 bool fileSize(const std::string& path, std::int64_t& size) {
+  std::string name;
+  const auto folder = CheckedFolder::openParentOf(path, name);
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return false;
+  if (!folder || ::fstatat(static_cast<int>(folder->handle()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
   size = static_cast<std::int64_t>(info.st_size);
   return true;
 }
 
 bool replaceFileAtomically(const std::string& path, const std::string& contents) {
-  const std::string temporary = path + ".tmp";
+  std::string name;
+  const auto checked = CheckedFolder::openParentOf(path, name);
+  if (!checked) return false;
+  const int folder = static_cast<int>(checked->handle());
+  const std::string temporary = name + ".tmp";
   // A fresh file of our own: whatever was left (or planted) under the temporary name goes
   // first, and a link that reappears there makes the open fail instead of being followed.
-  ::unlink(temporary.c_str());
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  ::unlinkat(folder, temporary.c_str(), 0);
+  const int descriptor =
+      ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (descriptor < 0) return false;
   const bool written = writeAll(descriptor, contents.data(), contents.size()) && ::fsync(descriptor) == 0;
   ::close(descriptor);
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  if (!written || ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+    ::unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
   return true;

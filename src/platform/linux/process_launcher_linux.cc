@@ -1,12 +1,15 @@
 #include <errno.h>
 #include <glib.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
 
 #include "platform/process_launcher.h"
+#include "platform/sealed_program.h"
 #include "platform/windows_command_line.h"
 
 extern char** environ;
@@ -109,6 +112,45 @@ LaunchResult launchWithCommandLine(const std::string& file, const std::string& a
   std::vector<std::string> argv{argv0};
   for (auto& argument : splitWindowsCommandLine(commandLine)) argv.push_back(std::move(argument));
   return launchProcess(file, argv);
+}
+
+LaunchResult launchSealedWithCommandLine(const SealedProgram& program, const std::string& argv0,
+                                         const std::string& commandLine) {
+  std::vector<std::string> all{argv0};
+  for (auto& argument : splitWindowsCommandLine(commandLine)) all.push_back(std::move(argument));
+  auto argv = argvOf(all);
+  // The child reports a failed start through this pipe; a start closes it (close-on-exec).
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return {std::nullopt, errno};
+  const int programFd = static_cast<int>(program.handle());
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return {std::nullopt, error};
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls here. The descriptor is close-on-exec, so the program
+    // does not keep it; the system still starts what it names, with no path looked up.
+    ::syscall(SYS_execveat, programFd, "", argv.data(), environ, AT_EMPTY_PATH);
+    const int error = errno;
+    while (::write(report[1], &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int error = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return {std::nullopt, error};
+  }
+  return {ChildProcess(pid), 0};
 }
 
 int launchDetached(const std::string& program, const std::vector<std::string>& arguments,

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/linux/scoped_fd.h"
 #include "platform/special_folders.h"
 
 namespace platform {
@@ -33,23 +34,6 @@ constexpr std::string_view kAnswer = "ok\n";
 constexpr std::size_t kMaxToken = 256;
 // A peer that connects and sends nothing is given up on after this.
 constexpr int kPeerTimeoutMs = 1000;
-
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd = -1) : fd_(fd) {}
-  ~ScopedFd() { reset(); }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 std::optional<std::pair<sockaddr_un, socklen_t>> socketAddress(const std::string& className) {
   const std::string name = presentChannelName(className);

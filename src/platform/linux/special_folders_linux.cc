@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/checked_folder.h"
 #include "platform/file_system.h"
 #include "settings/settings.h"
 
@@ -58,9 +59,39 @@ std::string temporaryFolder() {
   return folder.empty() ? "/tmp" : folder;
 }
 
-std::string privateTemporaryFolder() {
-  const std::string folder = temporaryFolder() + "/wayloft-" + std::to_string(::getuid());
-  return createPrivateFolder(folder) ? folder : std::string();
+std::string privateTemporaryFolder(std::string* problem) {
+  const std::string name = "wayloft-" + std::to_string(::getuid());
+  std::vector<std::string> parents{temporaryFolder()};
+  // A temporary folder other users could change is no place for the run's files; the
+  // system's own is the next best.
+  if (parents.front() != "/tmp") parents.push_back("/tmp");
+  std::string reasons;
+  for (const std::string& parentPath : parents) {
+    FolderTrust why = FolderTrust::Trusted;
+    const auto parent = CheckedFolder::open(parentPath, &why);
+    if (parent) {
+      if (auto own = parent->privateSubfolder(name, &why)) return own->path();
+      // The name is taken (another user's folder, a link, a folder open to all): a fresh one
+      // of this user's own, found again by later starts.
+      if (auto fallback = parent->ownFallbackSubfolder(name + ".")) return fallback->path();
+      reasons += (reasons.empty() ? "" : "; ") + parent->path() + "/" + name + " is " + folderTrustText(why) +
+                 " and no other private folder can be made beside it";
+      continue;
+    }
+    reasons += (reasons.empty() ? "" : "; ") + parentPath + " is " + folderTrustText(why);
+    // A missing or broken temporary folder is the user's to mend, and the box says so.
+    if (why != FolderTrust::ForeignOwner && why != FolderTrust::OpenToOthers && why != FolderTrust::Link) break;
+  }
+  if (problem) *problem = reasons;
+  return {};
+}
+
+std::string userLogFolder() {
+  std::string state = environment("XDG_STATE_HOME");
+  if (state.empty() || state.front() != '/') state = homeFolder() + "/.local/state";
+  const std::string folder = state + "/wayloft";
+  if (!createFolders(folder)) return {};
+  return CheckedFolder::open(state) && createPrivateFolder(folder) ? folder : std::string();
 }
 
 std::string desktopFolder() {

@@ -1,4 +1,5 @@
 #include "platform/file_trust.h"
+#include "platform/sealed_program.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -50,7 +51,12 @@ FileTrust verifyFileTrust(const std::string& path) {
   const FileByteSource file(path);
   if (file.openError() == FileByteSource::OpenError::NotFound) return noSignature(trust_status::kNoSignature);
   if (!file.isOpen()) return noSignature(trust_status::kFileError);
+  return verifyByteTrust(file);
+}
 
+FileTrust verifyTrust(const SealedProgram& program) { return verifyByteTrust(program.bytes()); }
+
+FileTrust verifyByteTrust(const ByteSource& file) {
   FileTrust result;
   const trust::PeImage image = trust::parsePeImage(file);
   if (image.kind == trust::PeImage::Kind::Unsigned) return noSignature(trust_status::kNoSignature);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/file_md5.h"
+#include "platform/sealed_program.h"
 #include "platform/win/wide_text.h"
 
 namespace platform {
@@ -34,6 +35,18 @@ class Md5Hash {
   BCRYPT_HASH_HANDLE hash_ = nullptr;
 };
 
+std::string hexOf(Md5Hash& hash) {
+  unsigned char digest[kMd5Size];
+  if (!hash.finish(digest)) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : digest) {
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0x0f];
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string fileMd5Hex(const std::string& path) {
@@ -46,15 +59,21 @@ std::string fileMd5Hex(const std::string& path) {
     DWORD done = 0;
     while (ReadFile(file.get(), block.data(), kBlockSize, &done, nullptr) && done > 0) hash.update(block.data(), done);
   }
-  unsigned char digest[kMd5Size];
-  if (!hash.finish(digest)) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : digest) {
-    text += kHex[byte >> 4];
-    text += kHex[byte & 0x0f];
+  return hexOf(hash);
+}
+
+std::string md5Hex(const SealedProgram& program) {
+  Md5Hash hash;
+  if (!hash.ok()) return {};
+  const ByteSource& bytes = program.bytes();
+  std::vector<std::uint8_t> block(kBlockSize);
+  for (std::uint64_t offset = 0; offset < bytes.size(); offset += block.size()) {
+    const std::uint64_t left = bytes.size() - offset;
+    const std::size_t length = left < block.size() ? static_cast<std::size_t>(left) : block.size();
+    if (!bytes.read(offset, std::span(block.data(), length))) break;
+    hash.update(block.data(), static_cast<ULONG>(length));
   }
-  return text;
+  return hexOf(hash);
 }
 
 }  // namespace platform

@@ -136,45 +136,4 @@ std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
   }
 }
 
-// Windows starts any program file this user may read; nothing to add.
-bool allowExecution(const std::string& path) {
-  return GetFileAttributesW(win::wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Opened without sharing write or delete access: while the handle lives, nobody can change,
-// rename, replace or delete the file, so its path names what was checked.
-std::optional<PinnedFile> PinnedFile::open(const std::string& path) {
-  HANDLE file = CreateFileW(win::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION facts{};
-  if (!GetFileInformationByHandle(file, &facts) || isLink(facts.dwFileAttributes) ||
-      (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    return std::nullopt;
-  }
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY);
-  if (descriptor < 0) {
-    CloseHandle(file);
-    return std::nullopt;
-  }
-  return PinnedFile(descriptor, path);
-}
-
-PinnedFile::PinnedFile(PinnedFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
-
-PinnedFile& PinnedFile::operator=(PinnedFile&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) _close(descriptor_);
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-PinnedFile::~PinnedFile() {
-  if (descriptor_ >= 0) _close(descriptor_);
-}
-
 }  // namespace platform

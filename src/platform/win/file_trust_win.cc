@@ -6,15 +6,20 @@
 #include <wintrust.h>
 
 #include "platform/file_trust.h"
+#include "platform/sealed_program.h"
 #include "platform/win/wide_text.h"
 
 namespace platform {
 
-FileTrust verifyFileTrust(const std::string& path) {
+namespace {
+
+// `handle`, when given, is the open file the path names: the check reads through it.
+FileTrust verifyThrough(const std::string& path, HANDLE handle) {
   const std::wstring file = win::wide(path);
   WINTRUST_FILE_INFO fileInfo{};
   fileInfo.cbStruct = sizeof(fileInfo);
   fileInfo.pcwszFilePath = file.c_str();
+  fileInfo.hFile = handle;
 
   WINTRUST_DATA data{};
   data.cbStruct = sizeof(data);
@@ -35,6 +40,14 @@ FileTrust verifyFileTrust(const std::string& path) {
   trust.lastError = status == static_cast<LONG>(TRUST_E_NOSIGNATURE) ? static_cast<std::uint32_t>(lastError)
                                                                       : static_cast<std::uint32_t>(status);
   return trust;
+}
+
+}  // namespace
+
+FileTrust verifyFileTrust(const std::string& path) { return verifyThrough(path, nullptr); }
+
+FileTrust verifyTrust(const SealedProgram& program) {
+  return verifyThrough(program.path(), reinterpret_cast<HANDLE>(program.handle()));
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // which is what the portable header holds.
 #include <windows.h>
 #include <winioctl.h>
+
+#include <cerrno>
 #include <io.h>
 
 #include <algorithm>
@@ -48,7 +50,15 @@ PositionedFile::~PositionedFile() { close(); }
 bool PositionedFile::openForUpdate(const std::string& path) {
   close();
   HANDLE file = openFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    // A file held by a running program (or by a check that denies writing) is "busy".
+    const DWORD error = GetLastError();
+    openError_ = error == ERROR_SHARING_VIOLATION ? ETXTBSY
+                 : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                                                  : EACCES;
+    return false;
+  }
+  openError_ = 0;
   descriptor_ = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
   if (descriptor_ < 0) CloseHandle(file);
   return descriptor_ >= 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/process_launcher.h"
+#include "platform/sealed_program.h"
 #include "platform/win/wide_text.h"
 
 namespace platform {
@@ -129,6 +130,12 @@ LaunchResult launchWithCommandLine(const std::string& file, const std::string&, 
   CloseHandle(info.hThread);
   result.process.emplace(static_cast<pid_t>(info.dwProcessId), info.hProcess);
   return result;
+}
+
+// The held file cannot change while it is held, and its path was checked to lead to it.
+LaunchResult launchSealedWithCommandLine(const SealedProgram& program, const std::string& argv0,
+                                         const std::string& commandLine) {
+  return launchWithCommandLine(program.path(), argv0, commandLine);
 }
 
 int launchDetached(const std::string& program, const std::vector<std::string>& arguments,

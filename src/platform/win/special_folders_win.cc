@@ -37,8 +37,15 @@ std::string homeFolder() { return knownFolder(FOLDERID_Profile); }
 
 // The system's temporary folder is the user's own already; the run's files get a folder of
 // their own in it that only this user may enter.
-std::string privateTemporaryFolder() {
+std::string privateTemporaryFolder(std::string* problem) {
   const std::string folder = temporaryFolder() + "\\wayloft";
+  if (createPrivateFolder(folder)) return folder;
+  if (problem) *problem = folder + " cannot be made private to this user";
+  return {};
+}
+
+std::string userLogFolder() {
+  const std::string folder = knownFolder(FOLDERID_LocalAppData) + "\\wayloft";
   return createPrivateFolder(folder) ? folder : std::string();
 }
 
