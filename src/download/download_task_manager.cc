@@ -199,8 +199,17 @@ bool CDownloadTaskManager::segmentsFitTheLayout() const {
 
 errorcode CDownloadTaskManager::checkTaskInfo() {
   CURLcode code = CURLE_OK;
-  const std::int64_t length = getContentLength(code);
-  if (length <= 0 || length != ContentLength) return EC_SIZE_CHANGED;
+  std::int64_t length = 0;
+  // A passing error (a 503, a timeout) is asked again as a new download's probe is: the
+  // bytes the segments count are not thrown away for one bad answer.
+  for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
+    length = getContentLength(code);
+    if (length > 0 || proxyRefused_ || redirectLoop_) break;
+    if (attempt + 1 < kProbeAttempts) std::this_thread::sleep_for(timings_.probeRetryPause);
+  }
+  // No length at all says nothing about the file: the segments stay for a later try.
+  if (length <= 0) return EC_NO_CONTENT_LENGTH;
+  if (length != ContentLength) return EC_SIZE_CHANGED;
   if (!validator_.empty() && !savedValidator_.empty() && validator_ != savedValidator_) {
     LOG(INFO) << " The file changed on the server: " << savedValidator_ << " -> " << validator_;
     return EC_SIZE_CHANGED;
