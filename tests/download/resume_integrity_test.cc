@@ -204,7 +204,8 @@ TEST_F(ResumeIntegrity, AFileThatKeepsChangingEndsTheDownload) {
     long first = 0;
     long last = 0;
     const std::size_t range = head.find("Range: bytes=");
-    const bool ranged = range != std::string::npos && std::sscanf(head.c_str() + range, "Range: bytes=%ld-%ld", &first, &last) == 2;
+    const bool ranged = range != std::string::npos &&
+                        std::sscanf(head.c_str() + range, "Range: bytes=%ld-%ld", &first, &last) == 2;
     if (!ranged || head.find("If-Range: " + etag + "\r\n") == std::string::npos) return whole + file;
     last = std::min<long>(last, length - 1);
     return "HTTP/1.1 206 Partial Content\r\nETag: " + etag + "\r\nContent-Range: bytes " + std::to_string(first) + "-" +
