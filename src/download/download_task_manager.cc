@@ -223,9 +223,18 @@ bool CDownloadTaskManager::segmentsFitTheLayout() const {
 
 errorcode CDownloadTaskManager::checkTaskInfo() {
   CURLcode code = CURLE_OK;
-  const std::int64_t length = getContentLength(code);
+  std::int64_t length = 0;
+  // A passing error (a 503, a timeout) is asked again as a new download's probe is: the
+  // bytes the segments count are not thrown away for one bad answer.
+  for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
+    length = getContentLength(code);
+    if (length > 0 || proxyRefused_ || redirectLoop_) break;
+    if (attempt + 1 < kProbeAttempts) std::this_thread::sleep_for(timings_.probeRetryPause);
+  }
+  // No length at all says nothing about the file: the segments stay for a later try.
   checkFoundNoLength_ = length <= 0;
-  if (length <= 0 || length != ContentLength) return EC_SIZE_CHANGED;
+  if (length <= 0) return EC_NO_CONTENT_LENGTH;
+  if (length != ContentLength) return EC_SIZE_CHANGED;
   if (!validator_.empty() && !savedValidator_.empty() && validator_ != savedValidator_) {
     LOG(INFO) << " The file changed on the server: " << logging::serverText(savedValidator_) << " -> "
               << logging::serverText(validator_);
@@ -327,18 +336,10 @@ errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction)
   if (proxyRefused_) return EC_NO_CONTENT_LENGTH;
   // The saved bytes could not be compared with the server's: they stay for the next try.
   if (check == EC_NO_CONTENT_LENGTH) {
-    LOG(INFO) << " The saved segments are kept: the server did not answer for their bytes";
-    return EC_NO_CONTENT_LENGTH;
-  }
-  if (check == EC_SIZE_CHANGED && checkFoundNoLength_) {
-    // No length says nothing about the file: what becomes of the saved segments depends on
-    // whether the probes that follow find one.
-    clearTasks();
-    const errorcode generated = generateDownloadTask(eventAction);
-    LOG(INFO) << (generated == EC_NO_CONTENT_LENGTH
+    LOG(INFO) << (checkFoundNoLength_
                       ? " The saved segments and the file are kept for the next try: the server gave no length"
-                      : " The saved segments are not resumed: the server gave no length, then a new one");
-    return generated;
+                      : " The saved segments are kept: the server did not answer for their bytes");
+    return EC_NO_CONTENT_LENGTH;
   }
   // Which of the two it was: the file as the server gives it now, or the saved list itself.
   LOG(INFO) << " taskinfo file error";

@@ -453,7 +453,8 @@ std::size_t CLibcurlTool::HeaderCallback(char* line, std::size_t size, std::size
   }
   expected.first = range->first;
   // A server may send less than asked; the connection goes back to the pool after it.
-  if (expected.pacer != nullptr && range->last >= range->first && range->last < std::numeric_limits<std::int64_t>::max()) {
+  const bool endNamed = range->last >= range->first && range->last < std::numeric_limits<std::int64_t>::max();
+  if (expected.pacer != nullptr && endNamed) {
     expected.pacer->endsAt(range->last + 1);
   }
   return length;

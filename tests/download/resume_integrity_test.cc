@@ -53,6 +53,13 @@ class ResumeIntegrity : public DownloadStageTest {
     StopAfter stopper(after);
     ASSERT_EQ(download(name, &stopper, &stopper.stop), -1);
   }
+  // The next run resumes the saved segments and ends with the server's file.
+  void expectResumed(const std::string& name) {
+    LogCapture log;
+    EXPECT_EQ(download(name), 1);
+    EXPECT_THAT(log.messages(), Contains(" Load tasks from file success!"));
+    EXPECT_EQ(fileMd5Hex(path(name)), stage_.fileMd5(name));
+  }
   std::int64_t sizeOf(const std::string& name) const {
     return static_cast<std::int64_t>(std::filesystem::file_size(path(name)));
   }
@@ -76,10 +83,7 @@ TEST_F(ResumeIntegrity, APartialFileHasTheServersLengthAndIsResumed) {
   EXPECT_EQ(sizeOf("setup.exe"), length);
 
   stage_.clearFaults("/setup.exe");
-  LogCapture log;
-  EXPECT_EQ(download("setup.exe"), 1);
-  EXPECT_THAT(log.messages(), Contains(" Load tasks from file success!"));
-  EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
+  expectResumed("setup.exe");
 }
 
 // The file changed on the server between two runs, with or without a validator to tell: the
@@ -164,10 +168,25 @@ TEST_F(ResumeIntegrity, AWholeFileStreamResumesAcrossAttemptsWhenReReadingIsSlow
 
   // Re-reading 2 MiB at 512 KiB/s takes four seconds, far past the 1.5 s stall limit.
   throttle("setup.exe", 512 * 1024, true);
-  LogCapture log;
-  EXPECT_EQ(download("setup.exe"), 1);
-  EXPECT_THAT(log.messages(), Contains(" Load tasks from file success!"));
-  EXPECT_EQ(fileMd5Hex(path("setup.exe")), stage_.fileMd5("setup.exe"));
+  expectResumed("setup.exe");
+}
+
+// The length probe of a resume meets one passing error (a 503): it is asked again, as a
+// new download's probe is, and the counted bytes are resumed instead of thrown away.
+TEST_F(ResumeIntegrity, APassingProbeErrorKeepsTheCountedBytes) {
+  const std::int64_t length = 5 * kMiB + 3;
+  stage_.addPatternFile("setup.exe", length, 90);
+  throttle("setup.exe", 256 * 1024);
+  stopPartWay("setup.exe", 2 * kMiB);
+  // The first ten requests of the next run are its probe and the nine workers' warm-ups.
+  // The probe's five tries, a second apart, get past them unless the warm-ups start over
+  // four seconds late.
+  stage::Faults busy;
+  busy.status = 503;
+  busy.times = 10;
+  stage_.setFaults("/setup.exe", busy);
+  timings_.probeRetryPause = std::chrono::milliseconds(1000);
+  expectResumed("setup.exe");
 }
 
 // Two hosts behind one name, each with its own version tag (one file deployed at two
@@ -185,7 +204,8 @@ TEST_F(ResumeIntegrity, AFileThatKeepsChangingEndsTheDownload) {
     long first = 0;
     long last = 0;
     const std::size_t range = head.find("Range: bytes=");
-    const bool ranged = range != std::string::npos && std::sscanf(head.c_str() + range, "Range: bytes=%ld-%ld", &first, &last) == 2;
+    const bool ranged = range != std::string::npos &&
+                        std::sscanf(head.c_str() + range, "Range: bytes=%ld-%ld", &first, &last) == 2;
     if (!ranged || head.find("If-Range: " + etag + "\r\n") == std::string::npos) return whole + file;
     last = std::min<long>(last, length - 1);
     return "HTTP/1.1 206 Partial Content\r\nETag: " + etag + "\r\nContent-Range: bytes " + std::to_string(first) + "-" +
