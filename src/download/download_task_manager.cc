@@ -181,7 +181,7 @@ errorcode CDownloadTaskManager::checkLength(std::int64_t length) const {
   }
   // Before the disk is asked: a length no download can have is the server's fault, not a
   // full disk.
-  if (length / kSegmentSize > kMaxSegments) {
+  if (length / kSegmentSize >= INT32_MAX) {
     return refuse("the length " + std::to_string(length) + " is beyond what a download can be", EC_NO_CONTENT_LENGTH);
   }
   std::int64_t present = 0;
@@ -190,6 +190,10 @@ errorcode CDownloadTaskManager::checkLength(std::int64_t length) const {
   if (free && length > present && static_cast<std::uint64_t>(length - present) > *free) {
     LOG(INFO) << " [Error]: " << "the disk cannot hold " << length << " bytes, " << *free << " are free";
     return EC_NOT_ENOUGH_SPACE;
+  }
+  // More tasks than a task-info file may hold: the file could never be resumed.
+  if (length / kSegmentSize > kMaxSegments) {
+    return refuse("the length " + std::to_string(length) + " is beyond what a download can be", EC_NO_CONTENT_LENGTH);
   }
   return EC_SUCCESS;
 }
