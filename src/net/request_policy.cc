@@ -51,9 +51,9 @@ ProxyAnswer proxyAnswerOf(CURL* handle, const std::string& proxy) {
   // server's). Over a tunnel every answer is the server's.
   if (connectCode == 0 && lastUrl != nullptr && startsWithNoCase(lastUrl, "http://")) {
     if (status == 407) return ProxyAnswer::LoginRefused;
-    // Any other answer the proxy passed on took the login: requests waiting for this first
-    // one need not wait for the next (a download's segment holds its turn for minutes).
-    if (status > 0 && peerPort != 0 && peerPort == proxyPort(proxy)) return ProxyAnswer::Accepted;
+    // Any other answer the proxy passed on took the login: later plain requests need not wait
+    // behind another still out (a download's segment holds its turn for minutes).
+    if (status > 0 && peerPort != 0 && peerPort == proxyPort(proxy)) return ProxyAnswer::PassedOn;
   }
   return ProxyAnswer::Unknown;
 }
@@ -72,7 +72,7 @@ PolicedRequest::PolicedRequest(CURL* handle, const std::string& url, const std::
   // An HTTPS conversation that is redirected to plain HTTP would send its body and ids in clear.
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   const platform::RequestProxy chosen = platform::requestProxy(url);
-  login_ = proxyLoginRecord().use(forcedProxy.empty() ? chosen.proxy : forcedProxy, hostAndPort(url));
+  login_ = proxyLoginRecord().use(forcedProxy.empty() ? chosen.proxy : forcedProxy, hostAndPort(url), !secure);
   // An empty proxy turns libcurl's own reading of the variables off: the choice is ours.
   curl_easy_setopt(handle, CURLOPT_PROXY, login_.proxy().c_str());
   curl_easy_setopt(handle, CURLOPT_NOPROXY, chosen.bypass.empty() ? nullptr : chosen.bypass.c_str());
