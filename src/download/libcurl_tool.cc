@@ -541,7 +541,11 @@ CURLcode CLibcurlTool::getRange(const std::string& url, std::int64_t first, std:
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &keepRangeHeader);
   curl_easy_setopt(handle_, CURLOPT_HEADERDATA, &sink);
-  if (result == CURLE_OK) result = curl_easy_perform(handle_);
+  if (result == CURLE_OK) {
+    net::PolicedRequest request(handle_, url);
+    result = curl_easy_perform(handle_);
+    request.performed();
+  }
   long status = 0;
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_setopt(handle_, CURLOPT_RANGE, nullptr);

@@ -90,7 +90,7 @@ void ProxyLoginRecord::Use::answered(ProxyAnswer answer, const std::string& host
   std::exchange(record_, nullptr)->settle(key_, firstTry_, answer, host);
 }
 
-ProxyLoginRecord::Use ProxyLoginRecord::use(const std::string& proxy, const std::string& host) {
+ProxyLoginRecord::Use ProxyLoginRecord::use(const std::string& proxy, const std::string& host, bool plain) {
   Use granted;
   granted.proxy_ = proxy;
   ProxyLogin login = loginOf(proxy);
@@ -102,10 +102,10 @@ ProxyLoginRecord::Use ProxyLoginRecord::use(const std::string& proxy, const std:
       granted.proxy_ = std::move(login.bare);
       return granted;
     }
-    if (state.stage != Stage::Trying) break;
+    if (state.stage != Stage::Trying || (plain && state.passesPlain)) break;
     changed_.wait(lock);
   }
-  granted.firstTry_ = state.stage == Stage::Untried;
+  granted.firstTry_ = state.stage == Stage::Untried && !(plain && state.passesPlain);
   if (granted.firstTry_) state.stage = Stage::Trying;
   granted.record_ = this;
   granted.key_ = std::move(login.key);
@@ -127,6 +127,11 @@ void ProxyLoginRecord::settle(const std::string& key, bool firstTry, ProxyAnswer
       case ProxyAnswer::TunnelRefused:
         if (!host.empty()) state.refusedHosts.insert(host);
         // A refused host says nothing of the login: the next request tries it afresh.
+        if (stillTrying) state.stage = Stage::Untried;
+        break;
+      case ProxyAnswer::PassedOn:
+        state.passesPlain = true;
+        // A proxy may ask a tunnel for more than a plain request: tunnels still try it first.
         if (stillTrying) state.stage = Stage::Untried;
         break;
       case ProxyAnswer::Unknown:

@@ -23,6 +23,7 @@ enum class ProxyAnswer {
   Accepted,       // the tunnel was opened
   LoginRefused,   // 407: the login is wrong
   TunnelRefused,  // 403 to a CONNECT: not this host
+  PassedOn,       // a plain request was passed on: the login serves plain requests
 };
 
 class ProxyLoginRecord {
@@ -55,14 +56,16 @@ class ProxyLoginRecord {
   ProxyLoginRecord(const ProxyLoginRecord&) = delete;
   ProxyLoginRecord& operator=(const ProxyLoginRecord&) = delete;
 
-  // `proxy` as the request would name it (empty: direct), `host` "name:port" of its URL. May
-  // wait while another request is the first to try the same login.
-  Use use(const std::string& proxy, const std::string& host);
+  // `proxy` as the request would name it (empty: direct), `host` "name:port" of its URL,
+  // `plain` for a request the proxy gets whole (no tunnel). May wait while another request is
+  // the first to try the same login; a plain request once the proxy passed one on does not.
+  Use use(const std::string& proxy, const std::string& host, bool plain = false);
 
  private:
   enum class Stage { Untried, Trying, Accepted, Refused };
   struct Login {
     Stage stage = Stage::Untried;
+    bool passesPlain = false;  // a plain request went through with it
     std::set<std::string> refusedHosts;
   };
 

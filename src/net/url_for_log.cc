@@ -24,7 +24,8 @@ struct CurlUrl {
 std::string withoutSecrets(const std::string& text) {
   std::string kept = text.substr(0, text.find_first_of("?#"));
   const std::size_t scheme = kept.find("://");
-  const std::size_t host = scheme == std::string::npos ? 0 : scheme + 3;
+  // A URL without a scheme may still name its host after "//", as a web page's links do.
+  const std::size_t host = scheme != std::string::npos ? scheme + 3 : kept.rfind("//", 0) == 0 ? 2 : 0;
   const std::size_t authorityEnd = std::min(kept.find('/', host), kept.size());
   const std::size_t at = kept.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
   if (at != std::string::npos && at >= host && at < authorityEnd) kept.erase(host, at + 1 - host);

@@ -6,7 +6,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,6 +25,7 @@ constexpr const char* kLoginRefused =
     "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"corp\"\r\n"
     "Content-Length: 0\r\n\r\n";
 constexpr const char* kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+constexpr const char* kPassedOn = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
 // The tunnel opens, then the connection closes before TLS: the proxy took the login.
 constexpr const char* kTunnelOpened = "HTTP/1.1 200 Connection established\r\n\r\n";
 
@@ -108,6 +112,43 @@ TEST_F(ProxyLoginTest, AProxyWithoutALoginIsLeftAsItIs) {
   for (int i = 0; i < 2; ++i) request("https://a.invalid/", plain);
   ASSERT_EQ(proxy.heads().size(), 2u);
   for (const std::string& head : proxy.heads()) EXPECT_EQ(head.rfind("CONNECT a.invalid:443 ", 0), 0u) << head;
+}
+
+// A plain request the proxy passed on proves the login for plain requests: a later one does
+// not wait behind another first try that is still out (a segment of a download, minutes).
+TEST_F(ProxyLoginTest, APlainRequestTheProxyPassedOnEndsTheWaitForPlainOnes) {
+  ScriptedHttpServer proxy([](const std::string&) { return std::string(kPassedOn); });
+  request("http://a.invalid/", loginOf(proxy));
+  std::optional<net::ProxyLoginRecord::Use> stillOut;
+  stillOut.emplace(net::proxyLoginRecord().use(loginOf(proxy), "b.invalid:443"));
+  auto later = std::async(std::launch::async, [&] { request("http://c.invalid/", loginOf(proxy)); });
+  // Bounded only so that a failure ends: the request needs well under a second.
+  const bool done = later.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  stillOut.reset();
+  later.wait();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(loginsSeen(proxy), (std::vector<bool>{true, true}));
+}
+
+// A proxy that passes plain requests with the login but refuses it to tunnels: the tunnels
+// that start together still wait for the first one's answer.
+TEST_F(ProxyLoginTest, TunnelsRefusedAfterAPassedPlainRequestGetTheLoginOnce) {
+  ScriptedHttpServer proxy([](const std::string& head) {
+    return std::string(head.rfind("CONNECT ", 0) == 0 ? kLoginRefused : kPassedOn);
+  });
+  request("http://a.invalid/", loginOf(proxy));
+  constexpr int kTunnels = 6;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kTunnels; ++i) {
+    threads.emplace_back([&, i] { request("https://host" + std::to_string(i) + ".invalid/", loginOf(proxy)); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  request("http://a.invalid/", loginOf(proxy));
+  const std::vector<bool> seen = loginsSeen(proxy);
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(kTunnels + 2));
+  EXPECT_TRUE(seen.front());
+  EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), true), 1);
+  EXPECT_FALSE(seen.back());
 }
 
 }  // namespace

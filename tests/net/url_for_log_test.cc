@@ -20,6 +20,7 @@ TEST(UrlForLog, UrlsLoseCredentialsQueryAndFragment) {
       {"http://user:s3cret@dl.example.com:99999/b.exe", "http://dl.example.com:99999/b.exe"},
       {"http://user:s3cret@dl example.com/b.exe?t=1", "http://dl example.com/b.exe"},
       {"user:s3cret@dl.example.com/b.exe", "dl.example.com/b.exe"},
+      {"//user:s3cret@dl.example.com/b.exe?t=1", "//dl.example.com/b.exe"},
       {"https://a@b:s3cret@dl.example.com", "https://dl.example.com"},
       {"https://dl.example.com/x@y z", "https://dl.example.com/x@y z"},
       {"", ""},

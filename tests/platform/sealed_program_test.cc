@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include "platform/file_md5.h"
 #include "platform/process_launcher.h"
@@ -97,11 +102,11 @@ TEST_F(SealedProgramTest, RunsFromAFolderThatForbidsRunningPrograms) {
   ASSERT_EQ(::umount(mounted.c_str()), 0);
 }
 
-// Where the system refuses executable memory files (vm.memfd_noexec 2, set here in a private
-// process namespace only), a private unnamed copy is held and started instead.
-TEST_F(SealedProgramTest, FallsBackToAPrivateCopyWhereMemoryFilesMayNotRun) {
+// Runs `body` in a child process of a private process namespace whose system refuses
+// executable memory files (vm.memfd_noexec 2, set there only); its exit code, or -1.
+int exitCodeWhereMemoryFilesMayNotRun(const std::function<int()>& body) {
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return -1;
   if (child == 0) {
     if (::unshare(CLONE_NEWPID) != 0) ::_exit(10);
     const pid_t inner = ::fork();
@@ -112,22 +117,61 @@ TEST_F(SealedProgramTest, FallsBackToAPrivateCopyWhereMemoryFilesMayNotRun) {
         policy << "2\n";
         if (!policy.flush()) ::_exit(12);
       }
-      auto program = SealedProgram::load(setup_.string());
-      if (!program) ::_exit(13);
-      if (program->holding() != SealedProgram::Holding::PrivateCopy) ::_exit(14);
-      testing_support::writeFile(setup_, "#!/bin/sh\nexit 3\n");
-      ::_exit(exitCodeOf(*program, "-c \"exit 7\""));
+      ::_exit(body());
     }
     int status = 0;
     ::waitpid(inner, &status, 0);
     ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 15);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 7);
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Where memory files may not run, a private unnamed copy is held and started instead.
+TEST_F(SealedProgramTest, FallsBackToAPrivateCopyWhereMemoryFilesMayNotRun) {
+  EXPECT_EQ(exitCodeWhereMemoryFilesMayNotRun([&] {
+              auto program = SealedProgram::load(setup_.string());
+              if (!program) return 13;
+              if (program->holding() != SealedProgram::Holding::PrivateCopy) return 14;
+              testing_support::writeFile(setup_, "#!/bin/sh\nexit 3\n");
+              return exitCodeOf(*program, "-c \"exit 7\"");
+            }),
+            7);
   // Nothing is left in the folder: the copy had no name.
   EXPECT_EQ(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()), 1);
+}
+
+// The private copy is the user's own file: another process of the same user must not reach it
+// through /proc/<pid>/fd either (change its mode, open it for writing) between the check and
+// the start. Run as an ordinary user whose process may be inspected, as most are.
+TEST_F(SealedProgramTest, APrivateCopyCannotBeRewrittenThroughTheProcessFolder) {
+  constexpr uid_t kUser = 65534;  // nobody
+  ASSERT_EQ(::chown(temp_.path().c_str(), kUser, kUser), 0);
+  ASSERT_EQ(::chown(setup_.c_str(), kUser, kUser), 0);
+  EXPECT_EQ(exitCodeWhereMemoryFilesMayNotRun([&] {
+              if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 ||
+                  ::setresuid(kUser, kUser, kUser) != 0 || ::prctl(PR_SET_DUMPABLE, 1) != 0) {
+                return 16;
+              }
+              auto program = SealedProgram::load(setup_.string());
+              if (!program) return 13;
+              if (program->holding() != SealedProgram::Holding::PrivateCopy) return 14;
+              // The system's own number of this process: the namespace's is not the one /proc knows.
+              const std::string held = "/proc/" + fs::read_symlink("/proc/self").string() + "/fd/" +
+                                       std::to_string(program->handle());
+              const pid_t watcher = ::fork();
+              if (watcher == 0) {
+                // A program of its own (a script would not start from a descriptor at all).
+                ::chmod(held.c_str(), 0700);
+                std::error_code ignored;
+                fs::copy_file("/bin/false", held, fs::copy_options::overwrite_existing, ignored);
+                ::_exit(0);
+              }
+              if (watcher < 0 || ::waitpid(watcher, nullptr, 0) != watcher) return 17;
+              return exitCodeOf(*program, "-c \"exit 7\"");
+            }),
+            7);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,8 +50,11 @@ int executableMemoryFile() {
 
 // An unnamed file in the private folder the program came from, holding a copy of `source`,
 // readable and executable by this user only, reopened read-only so that nothing this process
-// holds can write it; no other process has a name to open it by.
+// holds can write it; no other process has a name to open it by. Its descriptor is a name
+// all the same (/proc/<pid>/fd), through which any process of the user could change its mode
+// and rewrite it: the process stops being inspectable by them for the rest of the run.
 int privateCopy(int folder, int source, std::uint64_t& size) {
+  if (::prctl(PR_SET_DUMPABLE, 0) != 0) return -1;
   ScopedFd copy(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0700));
   if (copy.get() < 0 || !copyAll(source, copy.get(), size) || ::fchmod(copy.get(), 0500) != 0) return -1;
   const std::string self = "/proc/self/fd/" + std::to_string(copy.get());
