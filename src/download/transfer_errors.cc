@@ -41,11 +41,15 @@ void TransferErrors::errorAnswered(const std::string& url, long httpStatus) {
 }
 
 void TransferErrors::answerRefused(const std::string& url, const std::string& refusal) {
-  TransferFailure failure{urlForLog(url), 0, 0, refusal};
+  TransferFailure failure{net::urlForLog(url), 0, 0, refusal};
   folder_.write(transferFailureLine(failure));
   remember(std::move(failure));
   std::lock_guard lock(mutex_);
   ++refused_;
+}
+
+void TransferErrors::causeFound(const std::string& url, const std::string& cause) {
+  remember({net::urlForLog(url), 0, 0, cause});
 }
 
 int TransferErrors::refusedAnswers() const {
@@ -82,7 +86,7 @@ void reportErrorAnswer(TransferErrors* errors, const std::string& url, long http
 
 void reportRefusedAnswer(TransferErrors* errors, const std::string& url, const std::string& refusal) {
   if (errors != nullptr) return errors->answerRefused(url, refusal);
-  LOG(INFO) << transferFailureLine({urlForLog(url), 0, 0, refusal});
+  LOG(INFO) << transferFailureLine({net::urlForLog(url), 0, 0, refusal});
 }
 
 void writeRepeatable(TransferErrors* errors, const std::string& line) {

@@ -60,7 +60,7 @@ class TransferErrors {
   void forgetLastFailure();
   // A failure found by other means than a request's answer (a path too long, a length
   // beyond reach): it names the run's cause as a refusal would.
-  void causeFound(const std::string& url, const std::string& cause) { remember({urlForLog(url), 0, 0, cause}); }
+  void causeFound(const std::string& url, const std::string& cause);
 
  private:
   void remember(TransferFailure failure);
