@@ -14,8 +14,8 @@
 
 #include "log/repeat_folder.h"
 
-// One failed request: its URL as logged (net::urlForLog), and the HTTP status of an error
-// answer or else libcurl's result.
+// One failed request: its URL as logged (net::urlForLog, cut as server text), and the HTTP
+// status of an error answer or else libcurl's result.
 struct TransferFailure {
   TransferFailure() = default;
   TransferFailure(std::string url, long httpStatus, int curlCode, std::string refusal = {})
