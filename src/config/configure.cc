@@ -4,6 +4,7 @@
 
 #include "config/label_number.h"
 #include "log/log.h"
+#include "log/server_text.h"
 #include "net/url_for_log.h"
 
 CConfigure::CConfigure(int downloaderId, int languageId, int siteId)
@@ -58,6 +59,7 @@ void CConfigure::addDirectUrls() {
 }
 
 int CConfigure::printContent() const {
+  // Every text here is the server document's: cut and escaped like any server text.
   if (loadSource == kSourceConfigureXml) {
     LOG(INFO) << " Configure Load From File! ";
   } else if (loadSource == kSourceServer) {
@@ -70,17 +72,17 @@ int CConfigure::printContent() const {
   LOG(INFO) << " [SoftWare Id]: " << Software_id;
   LOG(INFO) << " [Site Id]: " << Site_id;
   LOG(INFO) << " [Language Id]: " << Language_id;
-  LOG(INFO) << " [Software Name]: " << Software_name;
-  LOG(INFO) << " [Software Version]: " << Software_version;
-  LOG(INFO) << " [Remote Path]: " << net::urlForLog(Download_url);
-  LOG(INFO) << " [MD5 String]: " << Md5;
-  LOG(INFO) << " [Process Name]: " << Process_name;
-  LOG(INFO) << " [Install Url]: " << net::urlForLog(Install_url);
-  LOG(INFO) << " [Banner Url]: " << net::urlForLog(Banner_url);
-  LOG(INFO) << " [Licensefile Url]: " << net::urlForLog(Licensefile_url);
-  LOG(INFO) << " [Extra Download Url]: " << net::urlForLog(Extra_download_url);
-  LOG(INFO) << " [Cnet Download Url]: " << net::urlForLog(Cnet_download_url);
-  LOG(INFO) << " [MD5 Extra String]: " << Md5_extra;
+  LOG(INFO) << " [Software Name]: " << logging::serverText(Software_name);
+  LOG(INFO) << " [Software Version]: " << logging::serverText(Software_version);
+  LOG(INFO) << " [Remote Path]: " << logging::serverText(net::urlForLog(Download_url));
+  LOG(INFO) << " [MD5 String]: " << logging::serverText(Md5);
+  LOG(INFO) << " [Process Name]: " << logging::serverText(Process_name);
+  LOG(INFO) << " [Install Url]: " << logging::serverText(net::urlForLog(Install_url));
+  LOG(INFO) << " [Banner Url]: " << logging::serverText(net::urlForLog(Banner_url));
+  LOG(INFO) << " [Licensefile Url]: " << logging::serverText(net::urlForLog(Licensefile_url));
+  LOG(INFO) << " [Extra Download Url]: " << logging::serverText(net::urlForLog(Extra_download_url));
+  LOG(INFO) << " [Cnet Download Url]: " << logging::serverText(net::urlForLog(Cnet_download_url));
+  LOG(INFO) << " [MD5 Extra String]: " << logging::serverText(Md5_extra);
   return 1;
 }
 

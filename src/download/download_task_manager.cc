@@ -304,7 +304,12 @@ CDownloadTaskManager::CountedBytes CDownloadTaskManager::compareWithServer(CLibc
   if (total >= 0 && total != ContentLength) return CountedBytes::Differ;
   // A server that ignores ranges sends the file from its start: only a check at the start
   // can use it. Any other end cannot be compared and is taken on trust (the MD5 remains).
-  if (startsAt != first) return startsAt == 0 ? CountedBytes::Same : CountedBytes::Unknown;
+  if (startsAt == 0 && first != 0) return CountedBytes::Same;
+  if (startsAt != first) {
+    // Kept for the next try, but the run's summary names why they were not resumed.
+    if (errors_ != nullptr) errors_->causeFound(RemotePath, "an answer for other bytes than those asked");
+    return CountedBytes::Unknown;
+  }
   const std::size_t wanted = static_cast<std::size_t>(end - first);
   if (remote.size() < wanted) return CountedBytes::Unknown;
   std::string local(wanted, '\0');

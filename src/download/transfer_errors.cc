@@ -2,12 +2,16 @@
 
 #include "download/libcurl_tool.h"
 #include "log/log.h"
+#include "log/server_text.h"
 #include "net/url_for_log.h"
 
 namespace {
 
+// After a redirect the URL is the server's choice: cut and escaped like any text of its own.
+std::string loggedUrl(const std::string& url) { return logging::serverText(net::urlForLog(url)); }
+
 TransferFailure failedRequest(const std::string& url, CURLcode code, long httpStatus) {
-  return {net::urlForLog(url), httpStatus >= 400 ? httpStatus : 0, static_cast<int>(code)};
+  return {loggedUrl(url), httpStatus >= 400 ? httpStatus : 0, static_cast<int>(code)};
 }
 
 }  // namespace
@@ -35,17 +39,21 @@ void TransferErrors::requestFailed(const std::string& url, CURLcode code, long h
 }
 
 void TransferErrors::errorAnswered(const std::string& url, long httpStatus) {
-  TransferFailure failure{net::urlForLog(url), httpStatus, 0};
+  TransferFailure failure{loggedUrl(url), httpStatus, 0};
   folder_.write(transferFailureLine(failure));
   remember(std::move(failure));
 }
 
 void TransferErrors::answerRefused(const std::string& url, const std::string& refusal) {
-  TransferFailure failure{net::urlForLog(url), 0, 0, refusal};
+  TransferFailure failure{loggedUrl(url), 0, 0, refusal};
   folder_.write(transferFailureLine(failure));
   remember(std::move(failure));
   std::lock_guard lock(mutex_);
   ++refused_;
+}
+
+void TransferErrors::causeFound(const std::string& url, const std::string& cause) {
+  remember({loggedUrl(url), 0, 0, cause});
 }
 
 int TransferErrors::refusedAnswers() const {
@@ -77,12 +85,12 @@ void reportRequestFailed(TransferErrors* errors, const std::string& url, CURLcod
 
 void reportErrorAnswer(TransferErrors* errors, const std::string& url, long httpStatus) {
   if (errors != nullptr) return errors->errorAnswered(url, httpStatus);
-  LOG(INFO) << transferFailureLine({net::urlForLog(url), httpStatus, 0});
+  LOG(INFO) << transferFailureLine({loggedUrl(url), httpStatus, 0});
 }
 
 void reportRefusedAnswer(TransferErrors* errors, const std::string& url, const std::string& refusal) {
   if (errors != nullptr) return errors->answerRefused(url, refusal);
-  LOG(INFO) << transferFailureLine({net::urlForLog(url), 0, 0, refusal});
+  LOG(INFO) << transferFailureLine({loggedUrl(url), 0, 0, refusal});
 }
 
 void writeRepeatable(TransferErrors* errors, const std::string& line) {

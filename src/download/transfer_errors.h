@@ -15,8 +15,8 @@
 #include "log/repeat_folder.h"
 #include "net/url_for_log.h"
 
-// One failed request: its URL as logged (net::urlForLog), and the HTTP status of an error
-// answer or else libcurl's result.
+// One failed request: its URL as logged (net::urlForLog, cut as server text), and the HTTP
+// status of an error answer or else libcurl's result.
 struct TransferFailure {
   TransferFailure() = default;
   TransferFailure(std::string url, long httpStatus, int curlCode, std::string refusal = {})
@@ -61,7 +61,7 @@ class TransferErrors {
   void forgetLastFailure();
   // A failure found by other means than a request's answer (a path too long, a length
   // beyond reach): it names the run's cause as a refusal would.
-  void causeFound(const std::string& url, const std::string& cause) { remember({net::urlForLog(url), 0, 0, cause}); }
+  void causeFound(const std::string& url, const std::string& cause);
 
  private:
   void remember(TransferFailure failure);

@@ -8,6 +8,7 @@
 #include "config/configure.h"
 #include "download/md5_text.h"
 #include "log/log.h"
+#include "log/server_text.h"
 #include "platform/checked_folder.h"
 #include "session/install_session.h"
 #include "window/run_window.h"
@@ -56,7 +57,7 @@ void clearAppData(std::string_view extraDownloadUrlLabel, std::string_view softw
                   std::string_view softwareVersion) {
   const std::string fileName = window::GetDownloadFileName(extraDownloadUrlLabel, softwareVersion);
   if (!isPlainFileName(fileName)) {
-    LOG(INFO) << " clearAppData: unusable file name " << fileName;
+    LOG(INFO) << " clearAppData: unusable file name " << logging::serverText(fileName);
     return;
   }
   const auto folder = window::GetDownloadTempFolder(extraDownloadUrlLabel, softwareNameLabel);

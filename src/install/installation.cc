@@ -12,6 +12,7 @@
 #include "install/progress_threads.h"
 #include "install/run_end.h"
 #include "log/log.h"
+#include "log/server_text.h"
 #include "platform/file_system.h"
 #include "platform/own_executable.h"
 #include "platform/special_folders.h"
@@ -77,8 +78,8 @@ Verification verifyDownload(const std::shared_ptr<InstallRun>& run, CDownLoadImp
   result.md5Ok = configure.loadSource == CConfigure::kSourceConfigureXml || checkMd5() == 1;
   if (!result.md5Ok) {
     // The maker is told below and the run goes on: the signature decides.
-    LOG(INFO) << " MD5 mismatch: the file's digest is not the published " << configure.Md5
-              << (configure.Md5_extra.empty() ? "" : " nor " + configure.Md5_extra);
+    LOG(INFO) << " MD5 mismatch: the file's digest is not the published " << logging::serverText(configure.Md5)
+              << (configure.Md5_extra.empty() ? "" : " nor " + logging::serverText(configure.Md5_extra));
   }
   std::uint32_t trustStatus = 0;
   result.signatureOk = result.setup && FuntionImpl::VerifyEmbeddedSignature(*result.setup, &trustStatus);

@@ -55,19 +55,8 @@ void configure(const std::string& logFilePath) {
 }
 
 bool reopenFile() {
-  el::Logger* logger = el::Loggers::getLogger("default", false);
-  if (logger == nullptr) return false;
-  const std::string path = logger->typedConfigurations()->filename(el::Level::Info);
-  el::base::type::fstream_t* stream = logger->typedConfigurations()->fileStream(el::Level::Info);
-  if (path.empty() || stream == nullptr || !platform::createPrivateFile(path)) return false;
-  // The library keeps one stream per file name, so the stream itself is pointed at the new
-  // file, under the lock each line is written with.
-  logger->acquireLock();
-  stream->close();
-  stream->open(path, std::ios::out | std::ios::app | std::ios::binary);
-  const bool open = stream->is_open();
-  logger->releaseLock();
-  return open;
+  auto* dispatch = el::Helpers::logDispatchCallback<FileDispatch>(kFileDispatchId);
+  return dispatch != nullptr && dispatch->file.reopen();
 }
 
 void setStandardOutputCopy(bool on) {

@@ -4,6 +4,18 @@ namespace logging {
 
 bool LogFile::open(const std::string& path) {
   std::lock_guard lock(mutex_);
+  return openLocked(path);
+}
+
+bool LogFile::reopen() {
+  std::lock_guard lock(mutex_);
+  if (path_.empty()) return false;
+  const std::string path = path_;
+  return openLocked(path);
+}
+
+bool LogFile::openLocked(const std::string& path) {
+  path_ = path;
   capped_ = false;
   onReserve_ = false;
   if (!file_.open(path)) return false;

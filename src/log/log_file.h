@@ -27,6 +27,9 @@ class LogFile {
   // Appends to the file at path from now on (a file open before is closed); false when it
   // cannot be opened, and lines then go nowhere.
   bool open(const std::string& path);
+  // Opens the same path again (after its folder was removed and made anew), so that later
+  // lines do not go on into the removed file; false when there is none or it cannot be opened.
+  bool reopen();
   // One whole line, its line end included.
   void write(std::string_view line);
   // Whether the disk refused room; lines then come out of what was set aside.
@@ -36,11 +39,13 @@ class LogFile {
   static std::string capLine(std::uint64_t cap);
 
  private:
+  bool openLocked(const std::string& path);   // under mutex_
   void keepRoomAhead(std::uint64_t needed);  // under mutex_
 
   const LogFileLimits limits_;
   mutable std::mutex mutex_;
   platform::AppendFile file_;
+  std::string path_;
   std::uint64_t reservedEnd_ = 0;
   bool onReserve_ = false;
   bool capped_ = false;

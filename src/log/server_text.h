@@ -1,5 +1,6 @@
 // Text a server chose (a header line, a status text, a name from its answer) as it may stand
-// in a log line: control bytes escaped ("\r", "\n", "\t", "\x1b"), cut to a bounded length
+// in a log line: control bytes escaped ("\r", "\n", "\t", "\x1b"), and so are C1 controls and
+// bytes that are no UTF-8 ("\xc2\x9b", "\xff"); cut to a bounded length
 // with the count of what was cut, so that no answer can write long or forged lines. Any
 // thread.
 #pragma once

@@ -2,7 +2,12 @@
 // status or libcurl error.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "download/transfer_errors.h"
+#include "log/server_text.h"
 
 namespace {
 
@@ -25,6 +30,24 @@ TEST(TransferErrors, KeepsTheLastFailure) {
   EXPECT_EQ(errors.lastFailure()->httpStatus, 503);
   errors.forgetLastFailure();
   EXPECT_FALSE(errors.lastFailure());
+}
+
+// A redirect's target is the server's choice: a path of 50,000 bytes is cut in the failure's
+// lines and in the run's summary, whichever way the request failed.
+TEST(TransferErrors, AServerChosenUrlIsCutInEveryFailure) {
+  const std::string url = "https://h/" + std::string(50000, 'p');
+  const std::vector<std::function<void(TransferErrors&)>> failures = {
+      [&](TransferErrors& e) { e.requestFailed(url, CURLE_OPERATION_TIMEDOUT, 0); },
+      [&](TransferErrors& e) { e.errorAnswered(url, 500); },
+      [&](TransferErrors& e) { e.answerRefused(url, "an answer that does not name its range"); },
+      [&](TransferErrors& e) { e.causeFound(url, "an answer without a length"); },
+  };
+  for (std::size_t k = 0; k < failures.size(); ++k) {
+    TransferErrors errors;
+    failures[k](errors);
+    ASSERT_TRUE(errors.lastFailure()) << k;
+    EXPECT_EQ(errors.lastFailure()->url, logging::serverText(url)) << k;
+  }
 }
 
 }  // namespace

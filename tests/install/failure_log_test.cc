@@ -111,9 +111,13 @@ TEST_F(FailureLogTest, EachRefusalNamesItsCauseInTheSummary) {
     stage::NameValues answer;
     stage::Faults faults;
     std::string error;
+    // The box and the summary's end; a refused download unless said.
+    int box = tables::MSG_URL_FAILED;
+    const char* shown = "MSG_URL_FAILED";
   } cases[] = {
       {"a version of 300 characters", {{"Software_version", std::string(300, '9')}}, {},
-       "a file path longer than 259 bytes"},
+       "the download path is too long: a name of 327 bytes, more than the 255 the file system takes",
+       tables::MSG_FILES_FAILED, "MSG_FILES_FAILED"},
       {"a published size of 100", {{"Filesize", "100"}}, {},
        "the length " + setupSize + " is beyond the published size 100"},
       {"a product name with a slash", {{"Software_name", "Way/loft"}}, {},
@@ -135,12 +139,12 @@ TEST_F(FailureLogTest, EachRefusalNamesItsCauseInTheSummary) {
     open();
     LogCapture log;
     ASSERT_TRUE(runInstall());
-    EXPECT_THAT(boxes_, ::testing::ElementsAre(tables::MSG_URL_FAILED));
+    EXPECT_THAT(boxes_, ::testing::ElementsAre(c.box));
     const auto lines = log.messages();
     const auto summary = std::find_if(lines.begin(), lines.end(),
                                       [](const std::string& line) { return line.rfind(" [Run failed]", 0) == 0; });
     ASSERT_NE(summary, lines.end()) << ::testing::PrintToString(lines);
-    EXPECT_THAT(*summary, ::testing::HasSubstr(", error: " + c.error + ", shown: MSG_URL_FAILED"));
+    EXPECT_THAT(*summary, ::testing::HasSubstr(", error: " + c.error + ", shown: " + c.shown));
     stage_.clearAllFaults();
   }
 }

@@ -283,6 +283,22 @@ TEST_F(InstallTest, VerificationFailuresAlertTheMaker) {
   }
 }
 
+// The published digests are the server's text: one that is no MD5 is logged cut and escaped,
+// never as a line of its own, where the document is shown and where the download is checked.
+TEST_F(InstallTest, APublishedMd5IsLoggedAsServerText) {
+  serveProduct();
+  serveProduct(kSetupName, {{"Md5", "00\n2026-01-01 00:00:00,000--[Thread](1)  forged" + std::string(5000, 'f')}});
+  open();
+  LogCapture log;
+  ASSERT_TRUE(runInstall());
+  const auto lines = log.messages();
+  const auto mismatch = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return line.starts_with(" MD5 mismatch"); });
+  ASSERT_NE(mismatch, lines.end());
+  EXPECT_LT(mismatch->size(), 400u) << *mismatch;
+  EXPECT_THAT(lines, ::testing::Not(Contains(::testing::StartsWith(" forged"))));
+}
+
 TEST_F(InstallTest, InstallerThatTimesOutKeepsRunning) {
   env_.set("WAYLOFT_DEMO_SETUP_SECONDS", "2");
   services_.installerMaxWaits = 2;

@@ -192,6 +192,19 @@ TEST(FailureEvents, KeepTheCatalogueLabels) {
   }
 }
 
+// The version is the server's: a file name made of it that is refused is logged cut and
+// escaped, never as a forged line or a terminal's escape.
+TEST(ClearAppData, AnUnusableNameIsLoggedAsServerText) {
+  const std::string version = "1/\n2026-01-01 00:00:00,000--[Thread](1)  [Run failed] forged\x1b[2J" + std::string(5000, 'v');
+  LogCapture log;
+  install::clearAppData("", "Product", version);
+  const auto lines = log.messages();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], ::testing::StartsWith(" clearAppData: unusable file name "));
+  EXPECT_THAT(lines[0], ::testing::Not(::testing::AnyOf(::testing::HasSubstr("\n"), ::testing::HasSubstr("\x1b"))));
+  EXPECT_LT(lines[0].size(), 400u);
+}
+
 // The download folder on a file system of 64 KiB (a tmpfs; the tests run as root, as CI
 // does): the attempts end at the first, with the line that counts them.
 TEST_F(RunStepsTest, AFullDiskEndsTheAttemptsWithTheirCount) {

@@ -60,6 +60,23 @@ TEST(Log, FileIsPrivateAndLinksAreNotFollowed) {
   EXPECT_EQ(readFile(dir / "target"), "kept");
 }
 
+// The folder removed and made again mid-run: later lines go to a new file under the same name,
+// not on into the removed one.
+TEST(Log, ReopenedFileTakesTheLinesAfterItsFolderWasRemoved) {
+  TempDir dir;
+  const std::filesystem::path folder = dir / "download";
+  std::filesystem::create_directory(folder);
+  logging::configure((folder / "run.log").string());
+  LOG(INFO) << " before";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  ASSERT_TRUE(logging::reopenFile());
+  LOG(INFO) << " after";
+  const auto lines = linesOf(readFile(folder / "run.log"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" after"), std::string::npos) << lines[0];
+}
+
 TEST(Log, LinesFromManyThreadsNeverInterleave) {
   TempDir dir;
   logging::configure((dir / "threads.log").string());

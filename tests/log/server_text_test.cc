@@ -20,6 +20,11 @@ TEST(ServerText, EscapesControlBytesAndCutsLongText) {
       {"padded to 90 KB", longLine, 32, "Content-Range: bytes 5-9/10     ... (92155 more bytes)"},
       {"a cut never splits a character", "ab\xc3\xa9", 3, "ab... (2 more bytes)"},
       {"an escape is never split", "ab\x01", 4, "ab... (1 more bytes)"},
+      {"a C1 control in UTF-8 (CSI)", "a\xc2\x9b" "2J", 64, "a\\xc2\\x9b2J"},
+      {"bytes that are no UTF-8", "a\xff\xc3(\xe2\x82", 64, "a\\xff\\xc3(\\xe2\\x82"},
+      {"an overlong form and a surrogate", "\xc0\xaf\xed\xa0\x80", 64,
+       "\\xc0\\xaf\\xed\\xa0\\x80"},
+      {"four-byte characters pass", "\xf0\x9f\x98\x80!", 64, "\xf0\x9f\x98\x80!"},
   };
   for (const auto& c : cases) EXPECT_EQ(logging::serverText(c.text, c.limit), c.shown) << c.what;
   EXPECT_LE(logging::serverText(longLine).size(), logging::kServerTextLimit + 32);
