@@ -141,6 +141,11 @@ int CDownLoadImpl::watch(CDownloader& downloader, bool cdn, const std::string& h
       lastArrived = arrived;
       lastArrivalTick = info.tick;
     }
+    // Requests that keep failing on a CDN are its own diagnosis, before the slowness they cause.
+    if (cdn && info.requestTimes > kCdnRequestsPerSegment * segments) {
+      LOG(INFO) << " ---cdn fail:" << info.requestTimes << " > 3 * " << segments;
+      return stopWith(kCdnOverused);
+    }
     if (drip.tooSlow(info.tick, arrived, timings_.stallLimit, timings_.minimumBytesPerSecond) ||
         useful.tooSlow(info.tick, arrived, timings_.usefulRateWindow, timings_.usefulBytesPerSecond)) {
       LOG(INFO) << " Download too slow: fewer than " << timings_.minimumBytesPerSecond << " bytes a second in "
@@ -157,10 +162,6 @@ int CDownLoadImpl::watch(CDownloader& downloader, bool cdn, const std::string& h
       }
       lastBytes = info.downloaded;
       lastTick = info.tick;
-    }
-    if (cdn && info.requestTimes > kCdnRequestsPerSegment * segments) {
-      LOG(INFO) << " ---cdn fail:" << info.requestTimes << " > 3 * " << segments;
-      return stopWith(kCdnOverused);
     }
     if (downloader.state() != DOWNLOAD_STOP) {
       reportProgress(info.downloaded, length);

@@ -66,11 +66,11 @@ TEST_F(FailureLogTest, ServerErrorOnTheSetupFile) {
   const auto lines = failedRunLog(faults);
   const std::string url = stageUrl(kSetupName);
 
-  // Five probes in each of four attempts, and the check of the file the first attempt left
-  // before each later one: one line, then its count.
+  // Five probes in each of four attempts (an attempt without a length leaves no file to
+  // check before the next): one line, then its count.
   const std::string answered = " [Error]: the server answered 500 for " + url;
   EXPECT_EQ(countOf(lines, answered), 1u) << ::testing::PrintToString(lines);
-  EXPECT_EQ(repeatsOf(lines, answered), 22u);
+  EXPECT_EQ(repeatsOf(lines, answered), 19u);
   EXPECT_EQ(countOf(lines, " [Error]: Get ContentLength Fail, tried 5 times"), 1u);
   EXPECT_EQ(repeatsOf(lines, " [Error]: Get ContentLength Fail, tried 5 times"), 3u);
   expectSummaryLast(lines, " [Run failed] step: download, URL: " + url + ", error: HTTP 500, shown: MSG_URL_FAILED");

@@ -315,15 +315,15 @@ TEST_F(InstallTest, InstallerThatTimesOutKeepsRunning) {
                         std::chrono::seconds(20)));  // the setup went on and finished
 }
 
-TEST_F(InstallTest, InstallerThatCannotStartFailsAsATimeOut) {
-  // A product name the setup's log file could not be named after: the command line is refused.
+TEST_F(InstallTest, AProductNameTheSetupLogCannotTakeIsRefusedBeforeTheDownload) {
+  // A product name the setup's log file could not be named after: nothing is fetched or run.
   serveProduct(kSetupName, {{"Software_name", "Way/loft"}});
   open();
   LogCapture log;
   ASSERT_TRUE(runInstall());
-  EXPECT_THAT(log.messages(), Contains(" Cmd nWaitSeconds timed out: 0"));
-  EXPECT_TRUE(has("DownloaderInfo", "InstallFailed", ""));
-  EXPECT_THAT(boxes_, ElementsAre(tables::MSG_INSTALL_TIMEOUT));
+  EXPECT_THAT(log.messages(), Contains(::testing::HasSubstr("error: the product name could leave the setup log's folder")));
+  EXPECT_THAT(log.messages(), ::testing::Not(Contains(::testing::HasSubstr(" Cmd nWaitSeconds"))));
+  EXPECT_TRUE(stage_.requestsTo("/" + std::string(kSetupName)).empty());
   EXPECT_FALSE(std::filesystem::exists(installDir() / "Wayloft.exe"));
 }
 

@@ -120,6 +120,9 @@ TEST_F(RunStepsTest, CdnThatNeedsTooManyRequestsGivesWayToAnotherUrl) {
   stage_.addPatternFile("dl.wayloft_64.exe", 3 * 1048576);
   stage_.setFaults("/dl.wayloft_64.exe", dropped);
   stage_.addFile(kSetupName, readBytes(WAYLOFT_DEMO_SETUP));
+  // Once a host's burst of requests is spent they go out at ten a second, so the CDN's ten
+  // come within about a second: a 5 s drip limit leaves the request count to decide.
+  services_.downloadTimings.stallLimit = std::chrono::seconds(5);
   open();
   CConfigure& configure = *wnd_->session().configure;
   configure.Software_name = "Wayloft";
