@@ -5,7 +5,7 @@
 #   DATA/<file>                    the signed setup, as the download host serves it
 #   DATA/catalog.json              the stand-in services' catalog, its "downloaders" entry replaced
 #   DATA/downloader-<key>.xml      the <Downloader> document, for a real update server
-# The setup given is not changed. See the README, "Publishing a version".
+# The setup given is not changed. See docs/publishing.md.
 set -euo pipefail
 
 usage() {

@@ -1,5 +1,5 @@
 // The JSON form of the catalog and of faults, as the catalog file and the control
-// endpoint take them (README, "Stand-in services"). Parsing only; results go into the
+// endpoint take them (docs/testing.md, "Stand-in services"). Parsing only; results go into the
 // thread-safe catalog and fault board.
 #pragma once
 

@@ -63,7 +63,7 @@ class Stage {
   void setDownloader(std::string key, DownloaderAnswer answer);
   void setCrossEnd(std::string id, CrossEndAnswer answer);
   void setAnswer(std::string_view path, CannedAnswer answer);
-  // Merges a catalog document (README, "Stand-in services"); 0, or -1 with the reason.
+  // Merges a catalog document (docs/testing.md, "Stand-in services"); 0, or -1 with the reason.
   int loadCatalog(const std::string& json, std::string* error = nullptr);
   // Replaces ${listener}, ${md5:FILE} and ${size:FILE} as answers do.
   std::string expand(const std::string& text) const;
