@@ -35,6 +35,9 @@ WINDOWS_TEST_TRIPLET := x86_64-w64-mingw32
 WINDOWS_TEST_TARGETS ?=
 # make demo TARGET=windows: the Windows program under Wine.
 TARGET ?= linux
+# make demo STAGE_DATA=DIR: the stand-in services serve DIR (say, what scripts/publish-version.sh
+# wrote) instead of the build's demo-stage.
+STAGE_DATA ?=
 
 # The machine-wide cache of the libraries built from source packages (scripts/library-cache.sh);
 # empty: /var/cache/wayloft-build where it can be written, else ~/.cache/wayloft-build.
@@ -75,7 +78,8 @@ demo:
 	scripts/demo-windows.sh $(WINDOWS_TEST_DIR) $(TEST_DIR)
 else
 demo: dist
-	DEMO_NO_BUILD=1 DEMO_INSTALLER="$$(ls $(DIST_DIR)/wayloft-online-setup-*)" scripts/demo.sh $(RELEASE_DIR)
+	DEMO_NO_BUILD=1 DEMO_INSTALLER="$$(ls $(DIST_DIR)/wayloft-online-setup-*)" STAGE_DATA="$(STAGE_DATA)" \
+	  scripts/demo.sh $(RELEASE_DIR)
 endif
 
 # Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer; the
@@ -176,13 +180,14 @@ windows-test-build: deps
 	@scripts/install-deps.sh windows-tests
 	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WINDOWS_TEST_TRIPLET) $(WINDOWS_DEPS) tests
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
-	cmake --build $(TEST_DIR) -j $(JOBS) --target stage wayloft-ui-drive wayloft_skin_files
+	cmake --build $(TEST_DIR) -j $(JOBS) --target stage wayloft-ui-drive wayloft-stamp wayloft_skin_files
 	cmake -S . -B $(WINDOWS_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_WINDOWS_PROGRAM=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwToolchain.cmake -DWAYLOFT_MINGW_TRIPLET=$(WINDOWS_TEST_TRIPLET) \
 	  -DWAYLOFT_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS)/$(WINDOWS_TEST_TRIPLET)/prefix \
 	  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tests/windows/wine_run.sh;$(CURDIR)/$(WINDOWS_TEST_DIR)/wine-prefix" \
 	  -DWAYLOFT_HOST_STAGE=$(CURDIR)/$(TEST_DIR)/tools/stage/stage \
 	  -DWAYLOFT_HOST_UI_DRIVE=$(CURDIR)/$(TEST_DIR)/tools/ui-drive/wayloft-ui-drive \
+	  -DWAYLOFT_HOST_STAMP=$(CURDIR)/$(TEST_DIR)/tools/stamp/wayloft-stamp \
 	  -DWAYLOFT_SKIN_ZIP=$(CURDIR)/$(TEST_DIR)/skin/wayloft_skin_zip.zip
 	cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS) $(WINDOWS_TEST_TARGETS)
 

@@ -7,15 +7,17 @@
 #
 #   scripts/demo.sh [BUILD_DIR]      (default build/release)
 #   DEMO_HEADLESS=1   the private X server even when a display exists
-#   DEMO_NO_BUILD=1   use BUILD_DIR as it is built; DEMO_STAGE_DATA=DIR other stage data
+#   DEMO_NO_BUILD=1   use BUILD_DIR as it is built
+#   STAGE_DATA=DIR    what the stand-in services serve (make demo STAGE_DATA=DIR; default the
+#                     build's demo-stage), e.g. a folder scripts/publish-version.sh wrote
 #   DEMO_INSTALLER=FILE   the installer to run (make demo: the distributable in build/dist)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build/release}")"
 demo="$root/build/demo"
-stage_data="${DEMO_STAGE_DATA:-$build/demo-stage}"
-setup_name=wayloft_wayloft_64.exe
+stage_data="$(realpath -m "${STAGE_DATA:-$build/demo-stage}")"
+setup_name=$(head -n 1 "$root/scripts/published-file-name")
 # make demo runs the distributable (DEMO_INSTALLER); by hand it defaults to the build's program.
 installer="${DEMO_INSTALLER:-$build/src/app/wayloft-online-setup}"
 drive="$build/tools/ui-drive/wayloft-ui-drive"
@@ -129,17 +131,26 @@ sleep 0.5
 
 "$drive" click install install_btn --pid "$installer_pid"
 echo "  Install now clicked"
-log_file() { ls "$demo"/tmp/wayloft-"$(id -u)"/wayloft_wayloft_64/*.log 2>/dev/null | head -n 1; }
+log_file() { ls "$demo"/tmp/wayloft-"$(id -u)"*/wayloft_wayloft_64/*.log 2>/dev/null | head -n 1; }
 for k in 1 2 3; do
   sleep 1.5
   "$drive" shot "$shots/03-running-$k.png" Wayloft --pid "$installer_pid"
   echo "  03-running-$k.png: downloading"
 done
+# The run ends installed, or with a message box (a failed run: its picture and summary shown).
 for _ in $(seq 120); do
   grep -q " Install Totally Take " "$(log_file)" 2>/dev/null && break
+  grep -q " ShowMsgBox: " "$(log_file)" 2>/dev/null && break
   kill -0 "$installer_pid" 2>/dev/null || break
   sleep 0.5
 done
+if ! grep -q " Install Totally Take " "$(log_file)" && grep -q " ShowMsgBox: " "$(log_file)"; then
+  sleep 1
+  "$drive" shot "$shots/04-failed.png" Wayloft --pid "$installer_pid"
+  echo "  04-failed.png: the run failed"
+  grep -h " Message box .* shown: \| \[Run failed\] " "$(log_file)" | sed 's/^/  /'
+  fail "the run failed (log: $(log_file))"
+fi
 grep -q " Install Totally Take " "$(log_file)" || fail "the installation did not finish (log: $(log_file))"
 sleep 1
 "$drive" shot "$shots/04-finished.png" Wayloft --pid "$installer_pid"

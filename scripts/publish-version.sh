@@ -12,9 +12,10 @@ usage() {
   cat >&2 <<'EOF'
 usage: publish-version.sh [options] SETUP CERT KEY
   --version V          Software_version of the setup (required; a plain name: digits, letters, . _ -)
-  --data DIR           folder the download host serves (stage --data DIR); default: publish
+  --data DIR           folder the download host serves (stage --data DIR); default: build/publish
   --base-url URL       where DIR is served; default ${https} (the stage's HTTPS listener)
-  --file NAME          name the setup is published under; default: SETUP's name, with .exe added
+  --file NAME          name the setup is published under, .exe added when missing; default: the
+                       name the demo and the build use (scripts/published-file-name)
   --chain PEM          certificates between the signer and its root, carried in the signature
   --trust-roots PEM    roots the installer trusts (WAYLOFT_TRUST_ROOTS); the signature must verify
                        against them; default: the last certificate of --chain
@@ -34,7 +35,7 @@ die() {
 here="$(cd "$(dirname "$0")/.." && pwd)"
 temporary=()
 trap 'rm -f "${temporary[@]}"' EXIT
-version="" data="publish" base_url='${https}' file="" chain="" roots=""
+version="" data="$here/build/publish" base_url='${https}' file="$(head -n 1 "$here/scripts/published-file-name")" chain="" roots=""
 downloader_id=327 package_type="" software_id=12 name="Wayloft" process="Wayloft.exe"
 sign_tool="$here/build/release/tools/sign/wayloft-sign"
 positional=()
@@ -71,7 +72,6 @@ setup="${positional[0]}" cert="${positional[1]}" key="${positional[2]}"
 [ -f "$setup" ] || die "no setup program $setup"
 [ -r "$cert" ] && [ -r "$key" ] || die "cannot read the certificate $cert or the key $key"
 [ -z "$chain" ] || [ -r "$chain" ] || die "cannot read the chain $chain"
-[ -n "$file" ] || file="$(basename "$setup")"
 [[ "$file" == *.exe ]] || file="$file.exe"  # only a URL ending in .exe is run; any other is kept as a package
 [[ "$file" =~ ^[A-Za-z0-9._-]+$ ]] || die "the file name '$file' is not a plain name"
 case "$base_url" in

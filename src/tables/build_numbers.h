@@ -13,4 +13,9 @@ inline constexpr bool isSubProgramBuild(int downloaderId) {
 // The resource id the zipped skin is linked under.
 inline constexpr int kSkinResourceId = 138;
 
+// The product configuration in the zipped skin, stored uncompressed and padded with spaces to a
+// fixed room, so that another variant's settings can be written into a built file in place.
+inline constexpr const char* kConfigureEntry = "configure/configure.xml";
+inline constexpr unsigned kConfigureRoom = 8192;
+
 }  // namespace tables

@@ -15,7 +15,9 @@ before="$(md5sum < "$work/wayloft_setup")"
 "$publish" --version 3.1.4.1 --data "$work/data" --chain "$work/signing/ca.pem" --sign-tool "$sign_tool" \
   "$work/wayloft_setup" "$work/signing/signer.pem" "$work/signing/signer.key"
 [ "$(md5sum < "$work/wayloft_setup")" = "$before" ] || fail "the setup given was changed"
-published="$work/data/wayloft_setup.exe"
+# Published under the one name the demo and the build use, whatever the setup's own name.
+published_name="$(head -n 1 "$(dirname "$publish")/published-file-name")"
+published="$work/data/$published_name"
 [ -f "$published" ] || fail "nothing published at $published"
 md5="$(md5sum "$published" | cut -d' ' -f1)"
 size="$(stat -c %s "$published")"
@@ -59,7 +61,7 @@ answer="$(curl -sS --cacert "$WAYLOFT_TLS_CA_FILE" \
   "https://$WAYLOFT_UPDATE_SERVER/queryDownloader?LanguageId=0&SoftWareID=327&SiteID=1&package_type=2")"
 url="$(sed -n 's|.*<Download_url>\(.*\)</Download_url>.*|\1|p' <<<"$answer")"
 answered_md5="$(sed -n 's|.*<Md5>\(.*\)</Md5>.*|\1|p' <<<"$answer")"
-[[ "$url" == https://127.0.0.1:*/wayloft_setup.exe ]] || fail "the update server answered no usable URL: $answer"
+[[ "$url" == https://127.0.0.1:*/"$published_name" ]] || fail "the update server answered no usable URL: $answer"
 [ "$answered_md5" = "$md5" ] || fail "the update server answered another MD5: $answer"
 
 "$fetch" --no-progress --md5 "$answered_md5" "$url" "$work/downloaded" || fail "the download or its MD5 check failed"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A variant's values reach the configure.xml packed into its skin, and values that would
-# break that XML or are not ids stop the configuration with a message naming them.
+# break that XML or are not ids (variant_refusals.txt, which stamping refuses too) stop the
+# configuration with a message naming them.
 #   variant_configure.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -22,11 +23,5 @@ while IFS='|' read -r setting value; do
   rm -rf "$work/build"
   if configure "-D$setting=$value"; then fail "$setting=$value was accepted"; fi
   grep -q "$setting" "$work/configure.log" || fail "the refusal of $setting=$value does not name it"
-done <<'CASES'
-WAYLOFT_DOWNLOADER_ID|51x
-WAYLOFT_SITE_ID|
-WAYLOFT_PRODUCT_SIZE|300" onload="x
-WAYLOFT_PRODUCT_URL|javascript:alert(1)
-WAYLOFT_PRODUCT_URL|https://example.com/a"b
-CASES
+done <"$(dirname "$0")/variant_refusals.txt"
 echo "variants configure as asked"
