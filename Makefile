@@ -45,7 +45,7 @@ export WAYLOFT_BUILD_CACHE ?=
 # make test-loaded: the processor hogs kept running beside the suites.
 LOAD_WORKERS ?= 4
 
-.PHONY: all deps build dist demo test test-linux test-loaded test-windows windows-test-build fuzz soak soak-trust bench review windows clean
+.PHONY: all deps build dist demo figures test test-linux test-loaded test-windows windows-test-build fuzz soak soak-trust bench review windows clean
 
 all: build
 
@@ -82,14 +82,20 @@ demo: dist
 	  scripts/demo.sh $(RELEASE_DIR)
 endif
 
-# Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer; the
-# distributable's suites take the file make dist wrote. The Linux suites (test-linux), then the
-# Windows suites under Wine (test-windows; a machine that cannot set them up fails them), each run
-# whatever the other did: both results are listed at the end, and either failing fails the target.
-test: dist
+# Every suite, in a build with AddressSanitizer and UndefinedBehaviorSanitizer. make dist first
+# (the distributable's suites and the README's recipes take what it built), then the Linux suites
+# (test-linux), then the Windows suites under Wine (test-windows; a machine that cannot set them
+# up fails them), each run whatever the others did: every result is listed at the end with its
+# time (build/test-logs/times.txt), and any failing fails the target.
+test: deps
 	@scripts/test-parts.sh build/test-logs \
+	  "Distributable" "$(MAKE) --no-print-directory dist JOBS=$(JOBS)" \
 	  "Linux suites" "$(MAKE) --no-print-directory test-linux JOBS=$(JOBS)" \
 	  "Windows suites" "$(MAKE) --no-print-directory test-windows JOBS=$(JOBS)"
+
+# docs/figures.md from what the last make dist, make windows and make test measured here.
+figures:
+	scripts/figures.sh
 
 test-linux: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON

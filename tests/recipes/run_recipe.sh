@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one of the README's maker's recipes exactly as written: the first ```sh block under its
 # "### TITLE" heading in "## Maker's recipes", with bash -e from the top of the clone, without a
-# display (a demo is driven on a private X server). Prints the time it took.
+# display (a demo is driven on a private X server). Prints the time it took, and keeps it in
+# build/test-logs/recipe-times.txt for make figures.
 #   run_recipe.sh SOURCE_DIR "TITLE"
 set -euo pipefail
 source_dir=$1 title=$2
@@ -19,4 +20,9 @@ unset DISPLAY WAYLAND_DISPLAY
 export DEMO_HEADLESS=1
 started=$(date +%s)
 bash -euo pipefail -c "$block"
-echo "recipe \"$title\": $(( $(date +%s) - started )) s"
+seconds=$(( $(date +%s) - started ))
+echo "recipe \"$title\": $seconds s"
+times="$source_dir/build/test-logs/recipe-times.txt"
+mkdir -p "$(dirname "$times")"
+{ grep -vF "$title"$'\t' "$times" 2>/dev/null || true; printf '%s\t%s\n' "$title" "$seconds"; } >"$times.new"
+mv "$times.new" "$times"
