@@ -45,7 +45,7 @@ export WAYLOFT_BUILD_CACHE ?=
 # make test-loaded: the processor hogs kept running beside the suites.
 LOAD_WORKERS ?= 4
 
-.PHONY: all deps build dist demo figures test test-linux test-loaded test-windows windows-test-build fuzz soak soak-trust bench review windows clean
+.PHONY: all deps build dist demo figures test test-linux test-loaded test-windows windows-test-build fuzz soak soak-trust soak-trust-windows bench review windows clean
 
 all: build
 
@@ -134,11 +134,23 @@ soak: deps
 	WAYLOFT_SOAK_KILLS=20 $(TEST_DIR)/tests/download/download_tests --gtest_filter='KillResume.KillsOnASlowLine*'
 # The trust races (tests/install/trust_race_test.cc) run 100 times each: another user swapping
 # the private folder, the same user rewriting the checked download; neither may get a byte run.
+# Then the Windows races under Wine (soak-trust-windows).
 TRUST_RACE_RUNS ?= 100
 soak-trust: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS) --target install_tests
 	WAYLOFT_TRUST_RACE_RUNS=$(TRUST_RACE_RUNS) $(TEST_DIR)/tests/install/install_tests --gtest_filter='TrustRaceTest.*'
+	$(MAKE) --no-print-directory soak-trust-windows JOBS=$(JOBS) TRUST_RACE_RUNS=$(TRUST_RACE_RUNS)
+# The Windows races (tests/windows/trust_race_win_test.cc), each watcher a Windows process: writing,
+# renaming or deleting the checked setup, swapping its folder, a link put above it. Each run's
+# outcome is counted on a "[ counts   ]" line.
+WINE_PREFIX := $(CURDIR)/$(WINDOWS_TEST_DIR)/wine-prefix
+soak-trust-windows:
+	$(MAKE) --no-print-directory windows-test-build JOBS=$(JOBS) WINDOWS_TEST_TARGETS="--target trust_race_tests_win"
+	sh tests/windows/wine_run.sh $(WINE_PREFIX) --up
+	WAYLOFT_TRUST_RACE_RUNS=$(TRUST_RACE_RUNS) sh tests/windows/wine_run.sh $(WINE_PREFIX) \
+	  $(WINDOWS_TEST_DIR)/tests/windows/trust_race_tests_win.exe --gtest_brief=1; \
+	  status=$$?; sh tests/windows/wine_run.sh $(WINE_PREFIX) --down; exit $$status
 
 bench: dist
 	bench/download/run.sh

@@ -1,16 +1,30 @@
 // On Windows a folder is held open without sharing delete access, so it cannot be renamed or
 // removed while held, and where its path really leads is asked of the handle: a junction or
-// link on the way that leads elsewhere than the path says is refused. Who may write it is the
-// business of its access list (file_system_win.cc makes the private ones).
+// link on the way that leads elsewhere than the path says is refused. Its files are then opened
+// by name inside the held folder (open_in_folder.h), so a folder above it moved meanwhile cannot
+// lead them elsewhere. Who may write it is the business of its access list (file_system_win.cc
+// makes the private ones).
 #include <windows.h>
+
+#include <functional>
+#include <utility>
 
 #include "platform/checked_folder.h"
 #include "platform/file_system.h"
 #include "platform/win/final_path.h"
+#include "platform/win/folder_checked_hook.h"
+#include "platform/win/open_in_folder.h"
 #include "platform/win/wide_text.h"
 
 namespace platform {
 namespace {
+
+std::function<void(const std::string&)>& folderCheckedHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+HANDLE handleOf(const CheckedFolder& folder) { return reinterpret_cast<HANDLE>(folder.handle()); }
 
 std::string joined(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
@@ -39,7 +53,9 @@ std::optional<CheckedFolder> CheckedFolder::open(const std::string& path, Folder
   if (!(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return fail(FolderTrust::NotAFolder);
   if (!win::handleIsAt(folder, expected)) return fail(FolderTrust::Link);
   if (why) *why = FolderTrust::Trusted;
-  return CheckedFolder(reinterpret_cast<std::intptr_t>(held.release()), win::utf8(expected));
+  const std::string checked = win::utf8(expected);
+  if (folderCheckedHook()) folderCheckedHook()(checked);
+  return CheckedFolder(reinterpret_cast<std::intptr_t>(held.release()), checked);
 }
 
 std::optional<CheckedFolder> CheckedFolder::openParentOf(const std::string& filePath, std::string& name,
@@ -84,7 +100,11 @@ bool CheckedFolder::stillPresent() const { return handle_ != kNone; }
 bool checkedFileExists(const std::string& path) {
   std::string name;
   const auto folder = CheckedFolder::openParentOf(path, name);
-  return folder && GetFileAttributesW(win::wide(joined(folder->path(), name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (!folder) return false;
+  win::UniqueHandle file(win::openForAttributes(handleOf(*folder), win::wide(name)));
+  if (file) return true;
+  const DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 bool removeCheckedFile(const std::string& path) {
@@ -92,17 +112,15 @@ bool removeCheckedFile(const std::string& path) {
   FolderTrust why = FolderTrust::Trusted;
   const auto folder = CheckedFolder::openParentOf(path, name, &why);
   if (!folder) return why == FolderTrust::Missing;
-  const std::wstring file = win::wide(joined(folder->path(), name));
-  return DeleteFileW(file.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  return win::removeFromFolder(handleOf(*folder), win::wide(name));
 }
 
 std::optional<std::string> readCheckedFile(const std::string& path, std::size_t limit) {
   std::string name;
   const auto folder = CheckedFolder::openParentOf(path, name);
   if (!folder) return std::nullopt;
-  win::UniqueHandle file(CreateFileW(win::wide(joined(folder->path(), name)).c_str(), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  win::UniqueHandle file(win::openInFolder(handleOf(*folder), win::wide(name), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, win::Disposition::OpenExisting));
   if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
   std::string text;
   char block[65536];
@@ -117,4 +135,13 @@ std::optional<std::string> readCheckedFile(const std::string& path, std::size_t 
   return text;
 }
 
+namespace win {
+
+ScopedFolderCheckedHookForTesting::ScopedFolderCheckedHookForTesting(std::function<void(const std::string&)> hook) {
+  folderCheckedHook() = std::move(hook);
+}
+
+ScopedFolderCheckedHookForTesting::~ScopedFolderCheckedHookForTesting() { folderCheckedHook() = nullptr; }
+
+}  // namespace win
 }  // namespace platform

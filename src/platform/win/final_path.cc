@@ -48,4 +48,12 @@ bool handleIsAt(HANDLE handle, const std::wstring& expected) {
   return samePath(withoutTrailingSeparator(withoutVerbatimPrefix(final)), expected);
 }
 
+bool sameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION factsA{};
+  BY_HANDLE_FILE_INFORMATION factsB{};
+  return GetFileInformationByHandle(a, &factsA) && GetFileInformationByHandle(b, &factsB) &&
+         factsA.dwVolumeSerialNumber == factsB.dwVolumeSerialNumber && factsA.nFileIndexHigh == factsB.nFileIndexHigh &&
+         factsA.nFileIndexLow == factsB.nFileIndexLow;
+}
+
 }  // namespace platform::win

@@ -1,6 +1,7 @@
 // Positioned writes through an OVERLAPPED offset on a synchronous handle: no shared file
 // position, so threads may write at once. The handle is kept as a C runtime descriptor,
-// which is what the portable header holds.
+// which is what the portable header holds. Files are opened by name inside their checked
+// folder (checked_folder.h), never by their whole path.
 #include <windows.h>
 #include <winioctl.h>
 
@@ -9,24 +10,28 @@
 
 #include <algorithm>
 
+#include "platform/checked_folder.h"
 #include "platform/positioned_file.h"
+#include "platform/win/open_in_folder.h"
 #include "platform/win/wide_text.h"
 
 namespace platform {
 namespace {
 
 HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
+HANDLE handleOf(const CheckedFolder& folder) { return reinterpret_cast<HANDLE>(folder.handle()); }
 
 // A link planted in the file's place is opened as itself and refused, never followed: the
 // installer runs with administrator rights, and the folder is the user's.
-HANDLE openFile(const std::string& path, DWORD access, DWORD disposition) {
-  HANDLE file = CreateFileW(win::wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+HANDLE openFile(const CheckedFolder& folder, const std::string& name, DWORD access, win::Disposition disposition) {
+  HANDLE file = win::openInFolder(handleOf(folder), win::wide(name), access,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition);
   if (file == INVALID_HANDLE_VALUE) return file;
   BY_HANDLE_FILE_INFORMATION facts{};
   if (!GetFileInformationByHandle(file, &facts) ||
       (facts.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
     CloseHandle(file);
+    SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   return file;
@@ -49,7 +54,14 @@ PositionedFile::~PositionedFile() { close(); }
 
 bool PositionedFile::openForUpdate(const std::string& path) {
   close();
-  HANDLE file = openFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  std::string name;
+  FolderTrust why = FolderTrust::Trusted;
+  const auto folder = CheckedFolder::openParentOf(path, name, &why);
+  if (!folder) {
+    openError_ = why == FolderTrust::Missing ? ENOENT : EACCES;
+    return false;
+  }
+  HANDLE file = openFile(*folder, name, GENERIC_READ | GENERIC_WRITE, win::Disposition::OpenAlways);
   if (file == INVALID_HANDLE_VALUE) {
     // A file held by a running program (or by a check that denies writing) is "busy".
     const DWORD error = GetLastError();
@@ -124,26 +136,32 @@ bool PositionedFile::setLength(std::int64_t length) {
 bool PositionedFile::syncData() { return FlushFileBuffers(handleOf(descriptor_)) != 0; }
 
 bool fileSize(const std::string& path, std::int64_t& size) {
-  WIN32_FILE_ATTRIBUTE_DATA facts{};
-  if (!GetFileAttributesExW(win::wide(path).c_str(), GetFileExInfoStandard, &facts)) return false;
-  size = (static_cast<std::int64_t>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
+  std::string name;
+  const auto folder = CheckedFolder::openParentOf(path, name);
+  if (!folder) return false;
+  win::UniqueHandle file(win::openForAttributes(handleOf(*folder), win::wide(name)));
+  LARGE_INTEGER length{};
+  if (!file || !GetFileSizeEx(file.get(), &length)) return false;
+  size = length.QuadPart;
   return true;
 }
 
 bool replaceFileAtomically(const std::string& path, const std::string& contents) {
-  const std::string temporary = path + ".tmp";
+  std::string name;
+  const auto checked = CheckedFolder::openParentOf(path, name);
+  if (!checked) return false;
+  const HANDLE folder = handleOf(*checked);
+  const std::wstring temporary = win::wide(name + ".tmp");
   // A fresh file of our own: whatever was left (or planted) under the temporary name goes first.
-  DeleteFileW(win::wide(temporary).c_str());
-  win::UniqueHandle file(openFile(temporary, GENERIC_WRITE, CREATE_NEW));
+  win::removeFromFolder(folder, temporary);
+  win::UniqueHandle file(win::openInFolder(folder, temporary, GENERIC_WRITE | DELETE, 0, win::Disposition::CreateNew));
   if (!file) return false;
   const bool written = writeAll(file.get(), contents.data(), contents.size()) && FlushFileBuffers(file.get());
-  file.reset();
-  if (!written || !MoveFileExW(win::wide(temporary).c_str(), win::wide(path).c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(win::wide(temporary).c_str());
-    return false;
-  }
-  return true;
+  if (written && win::renameIntoFolder(file.get(), folder, win::wide(name), true)) return true;
+  FILE_DISPOSITION_INFO gone{};
+  gone.DeleteFile = TRUE;
+  SetFileInformationByHandle(file.get(), FileDispositionInfo, &gone, sizeof gone);
+  return false;
 }
 
 }  // namespace platform

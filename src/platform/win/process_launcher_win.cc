@@ -7,6 +7,7 @@
 
 #include "platform/process_launcher.h"
 #include "platform/sealed_program.h"
+#include "platform/win/final_path.h"
 #include "platform/win/wide_text.h"
 
 namespace platform {
@@ -74,6 +75,33 @@ Started start(const std::string& program, const std::vector<std::string>& argume
   return started;
 }
 
+Started startWithCommandLine(const std::string& file, const std::string& commandLine, DWORD flags) {
+  Started started;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  std::wstring line = win::wide(commandLine);
+  const std::wstring application = win::wide(file);
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                      flags | CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup,
+                      &started.info)) {
+    started.error = errnoOf(GetLastError());
+  }
+  return started;
+}
+
+// Whether the image of the (suspended) `process` is the open `file`. Windows names the image by
+// where it really lies, past any junction; the file found under that name must be the held one.
+bool imageIs(HANDLE process, HANDLE file) {
+  std::wstring name(32768, L'\0');
+  DWORD length = static_cast<DWORD>(name.size());
+  if (!QueryFullProcessImageNameW(process, 0, name.data(), &length)) return false;
+  name.resize(length);
+  win::UniqueHandle image(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return image && win::sameFile(image.get(), file);
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() {
@@ -117,25 +145,39 @@ LaunchResult launchProcess(const std::string& program, const std::vector<std::st
 // line as its command line, handles inherited, the default error mode.
 LaunchResult launchWithCommandLine(const std::string& file, const std::string&, const std::string& commandLine) {
   LaunchResult result;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  std::wstring line = win::wide(commandLine);
-  const std::wstring application = win::wide(file);
-  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                      CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info)) {
-    result.error = errnoOf(GetLastError());
+  Started started = startWithCommandLine(file, commandLine, 0);
+  if (started.error != 0) {
+    result.error = started.error;
     return result;
   }
-  CloseHandle(info.hThread);
-  result.process.emplace(static_cast<pid_t>(info.dwProcessId), info.hProcess);
+  CloseHandle(started.info.hThread);
+  result.process.emplace(static_cast<pid_t>(started.info.dwProcessId), started.info.hProcess);
   return result;
 }
 
-// The held file cannot change while it is held, and its path was checked to lead to it.
-LaunchResult launchSealedWithCommandLine(const SealedProgram& program, const std::string& argv0,
+// Windows starts a program by its path only. The held file cannot change while it is held, but
+// the path may have been led elsewhere since its check (a folder above moved, a junction
+// re-pointed): the process is made suspended, and runs only when its image is the held file.
+LaunchResult launchSealedWithCommandLine(const SealedProgram& program, const std::string&,
                                          const std::string& commandLine) {
-  return launchWithCommandLine(program.path(), argv0, commandLine);
+  LaunchResult result;
+  Started started = startWithCommandLine(program.path(), commandLine, CREATE_SUSPENDED);
+  if (started.error != 0) {
+    result.error = started.error;
+    return result;
+  }
+  if (!imageIs(started.info.hProcess, reinterpret_cast<HANDLE>(program.handle()))) {
+    TerminateProcess(started.info.hProcess, ERROR_ACCESS_DENIED);
+    WaitForSingleObject(started.info.hProcess, INFINITE);
+    CloseHandle(started.info.hThread);
+    CloseHandle(started.info.hProcess);
+    result.error = EACCES;
+    return result;
+  }
+  ResumeThread(started.info.hThread);
+  CloseHandle(started.info.hThread);
+  result.process.emplace(static_cast<pid_t>(started.info.dwProcessId), started.info.hProcess);
+  return result;
 }
 
 int launchDetached(const std::string& program, const std::vector<std::string>& arguments,

@@ -1,14 +1,18 @@
 // The file itself, held open from its check to its start with a share mode that lets others
-// read it only: nobody can write, rename, replace or delete it meanwhile. Where the path really
-// leads is asked of the open handle, so a junction re-pointed above it is refused.
+// read it only: nobody can write, rename, replace or delete it meanwhile. It is opened by name
+// inside its checked folder, and where the path really leads is asked of the open handle, so a
+// junction re-pointed above it is refused. The start checks that what started is this file
+// (process_launcher_win.cc).
 #include <windows.h>
 
 #include <cerrno>
 #include <utility>
 
 #include "platform/sealed_program.h"
+#include "platform/checked_folder.h"
 #include "platform/binary/file_byte_source.h"
 #include "platform/win/final_path.h"
+#include "platform/win/open_in_folder.h"
 #include "platform/win/wide_text.h"
 
 namespace platform {
@@ -18,21 +22,24 @@ std::optional<SealedProgram> SealedProgram::load(const std::string& path, int* e
     if (error) *error = code;
     return std::nullopt;
   };
-  const std::wstring asked = win::wide(path);
-  win::UniqueHandle file(CreateFileW(asked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  std::string name;
+  FolderTrust why = FolderTrust::Trusted;
+  const auto folder = CheckedFolder::openParentOf(path, name, &why);
+  if (!folder) return fail(why == FolderTrust::Missing ? ENOENT : EACCES);
+  win::UniqueHandle file(win::openInFolder(reinterpret_cast<HANDLE>(folder->handle()), win::wide(name), GENERIC_READ,
+                                           FILE_SHARE_READ, win::Disposition::OpenExisting));
   if (!file) {
-    const DWORD why = GetLastError();
-    return fail(why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? ENOENT
-                : why == ERROR_SHARING_VIOLATION                           ? ETXTBSY
-                                                                           : EACCES);
+    const DWORD reason = GetLastError();
+    return fail(reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND ? ENOENT
+                : reason == ERROR_SHARING_VIOLATION                              ? ETXTBSY
+                                                                                 : EACCES);
   }
   BY_HANDLE_FILE_INFORMATION facts{};
   if (!GetFileInformationByHandle(file.get(), &facts) || (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
       (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(file.get()) != FILE_TYPE_DISK) {
     return fail(EACCES);
   }
-  if (!win::handleIsAt(file.get(), win::fullLongPath(asked))) return fail(EACCES);
+  if (!win::handleIsAt(file.get(), win::fullLongPath(win::wide(path)))) return fail(EACCES);
   SealedProgram program;
   program.path_ = path;
   program.holding_ = Holding::OpenFile;
