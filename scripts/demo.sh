@@ -52,7 +52,8 @@ mkdir -m 700 "$demo/runtime"
 say "Starting the stand-in services on loopback"
 "$stage_bin" --data "$stage_data" --env-file "$demo/stage.env" --record "$demo/requests.jsonl" \
   >"$demo/stage.log" 2>&1 &
-pids+=($!)
+stage_pid=$!
+pids+=("$stage_pid")
 for _ in $(seq 100); do [ -s "$demo/stage.env" ] && break; sleep 0.1; done
 [ -s "$demo/stage.env" ] || fail "the stage did not start (see $demo/stage.log)"
 cat "$demo/stage.env"
@@ -74,7 +75,15 @@ echo "WAYLOFT_PROGRAM_FILES_DIR=$WAYLOFT_PROGRAM_FILES_DIR"
 echo "WAYLOFT_TRUST_ROOTS=$WAYLOFT_TRUST_ROOTS"
 echo "TMPDIR=$TMPDIR (the run's log and download)"
 
+# The record is read once the stage has ended: by then every request it took is written and the
+# file closed, so no hit is still on its way into it and no line is half written.
+stop_stage() {
+  kill -TERM "$stage_pid" 2>/dev/null || true
+  wait "$stage_pid" 2>/dev/null || true
+}
+
 print_events() {
+  stop_stage
   say "Funnel events the stage received (category / action / label)"
   jq -r 'select(.path == "/collect") | "  \(.params.ec) / \(.params.ea) / \(.params.el // "")"' "$demo/requests.jsonl"
 }

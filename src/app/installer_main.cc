@@ -28,11 +28,13 @@ class DiscardingBuffer : public std::streambuf {
 };
 
 // The firewall entry; its prints reach the console only in debug runs. The result does not
-// matter: start-up goes on whatever the firewall says.
+// matter: start-up goes on whatever the firewall says. A system without such a firewall is
+// not asked.
 void authorizeInFirewall(bool console) {
+  const auto session = platform::openFirewallSession();
+  if (!session) return;
   DiscardingBuffer discard;
   std::ostream nowhere(&discard);
-  const auto session = platform::openFirewallSession();
   FuntionImpl::authorizeInFirewall(*session, platform::ownExecutablePath().string(), console ? std::cout : nowhere);
   std::cout.flush();
 }

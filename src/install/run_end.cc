@@ -88,14 +88,15 @@ int failRun(const InstallRun& run, int code, bool proxyRefused) {
     run.failure().write();
     return kRunFailed;
   }
+  // The summary goes first: the user may leave the box up, or end the program from it.
   run.failure().setShown(box);
+  run.failure().write();
   run.sendEvent("DownloaderInfo00", "DownloaderFailed", downloaderFailedLabel(code));
   if (code == -4) addRequestTooMuchTimes(run.configure().Software_name);
   run.showMessageBox(box);
   enableCloseButton(run);
   ShowFailurePage(run);
   closeRun(run);
-  run.failure().write();
   return kRunFailed;
 }
 
@@ -107,11 +108,11 @@ int failStorage(const InstallRun& run, const std::string& detail) {
 int failLocalFiles(const InstallRun& run, const std::string& detail, int box) {
   run.sendEvent("DownloaderInfo00", "DownloaderFailed", "Unknown");
   run.failure().setShown(box);
+  run.failure().write();
   run.showMessageBox(box, detail);
   enableCloseButton(run);
   ShowFailurePage(run);
   closeRun(run);
-  run.failure().write();
   return kRunFailed;
 }
 
@@ -124,9 +125,9 @@ int failInstallation(const InstallRun& run, int counter, int startError) {
   run.failure().setError(counter == 0 ? "the setup did not start" + why
                                       : "the setup did not end after " + std::to_string(counter) + " waits");
   run.failure().setShown(tables::MSG_INSTALL_TIMEOUT);
+  run.failure().write();
   run.showMessageBox(tables::MSG_INSTALL_TIMEOUT);
   closeRun(run);
-  run.failure().write();
   return kRunFailed;
 }
 

@@ -47,8 +47,8 @@ const char* downErrorDetailLabel(int code);
 std::string downloaderFailedLabel(int code);
 
 // A download that ended with `code` (not 1), or the signature failure: the events, the box
-// and the failure page; a result outside the table ends silently. Each ends with the run's
-// summary line (RunFailure). Returns kRunFailed.
+// and the failure page; a result outside the table ends silently. Each writes the run's
+// summary line (RunFailure) before its box. Returns kRunFailed.
 int failRun(const InstallRun& run, int code, bool proxyRefused = false);
 
 // The run's own files cannot be kept: no private folder could be made for the download, its

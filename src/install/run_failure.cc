@@ -22,7 +22,7 @@ std::string RunFailure::line() const {
 void RunFailure::write() {
   if (written_) return;
   written_ = true;
-  LOG(INFO) << line();
+  LOG_LAST_LINE << line();
 }
 
 }  // namespace install

@@ -1,8 +1,9 @@
-// RunFailure: the one line a failed run ends its log with, so that the failure can be read
+// RunFailure: the one summary line of a failed run, so that the failure can be read
 // without the lines before it: the step that failed, the URL it concerned, the HTTP status or
 // libcurl error of its last failed request (or what else went wrong), and the message box the
-// user was shown. The install thread fills it in as it learns each fact and writes it once,
-// when the run ends in failure. Install thread only.
+// user is shown. The install thread fills it in as it learns each fact and writes it once, as
+// soon as the failure and its box are known (before the box is answered, which may never
+// happen). Install thread only.
 #pragma once
 
 #include <optional>
@@ -23,7 +24,7 @@ class RunFailure {
   // What went wrong besides a request, or what the requests led to ("the download stalled",
   // "0x800B0100 TRUST_E_NOSIGNATURE").
   void setError(std::string error) { error_ = std::move(error); }
-  // The kind of message box the user was shown.
+  // The kind of message box the user is shown.
   void setShown(int boxKind) { shown_ = boxKind; }
 
   // " [Run failed] step: download, URL: https://host/file.exe, error: HTTP 500, shown: MSG_URL_FAILED";

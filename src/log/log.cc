@@ -24,7 +24,9 @@ class FileDispatch : public el::LogDispatchCallback {
   void handle(const el::LogDispatchData* data) override {
     const el::LogMessage* message = data->logMessage();
     if (message->level() != el::Level::Info || message->logger()->id() != "default") return;
-    file.write(message->logger()->logBuilder()->build(message, true));
+    file.write(message->logger()->logBuilder()->build(message, true),
+               message->verboseLevel() == logging::kLastLineMark ? logging::LineKind::kLast
+                                                                 : logging::LineKind::kOrdinary);
   }
 };
 

@@ -11,6 +11,10 @@ namespace logging {
 
 inline constexpr const char* kLineFormat = "%datetime--[Thread](%thread) %msg";
 
+// Carried in the verbose-level field of an information line (which the format does not print)
+// to mark it as one of the run's last lines.
+inline constexpr el::base::type::VerboseLevel kLastLineMark = 9;
+
 // Points the information level of the logger "default" at the run's log file and, while the
 // standard-output copy is on, at the standard output, with the format above; the library's
 // defaults stay for other levels.
@@ -26,3 +30,11 @@ bool reopenFile();
 void setStandardOutputCopy(bool on);
 
 }  // namespace logging
+
+// A line that says how the run ended (the message box shown, the failure summary): written like
+// LOG(INFO), and taken by the run's file past its cap and out of the room it keeps for a full
+// disk, where ordinary lines are left out.
+#define LOG_LAST_LINE                                                                                   \
+  el::base::Writer(el::Level::Info, __FILE__, __LINE__, ELPP_FUNC, el::base::DispatchAction::NormalLog, \
+                   logging::kLastLineMark)                                                              \
+      .construct(1, el::base::consts::kDefaultLoggerId)

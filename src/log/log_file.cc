@@ -18,9 +18,11 @@ bool LogFile::openLocked(const std::string& path) {
   path_ = path;
   capped_ = false;
   onReserve_ = false;
+  noReservations_ = false;
+  diskFullSaid_ = false;
   if (!file_.open(path)) return false;
   reservedEnd_ = file_.size();
-  keepRoomAhead(0);
+  (void)roomFor(0, LineKind::kLast);
   return true;
 }
 
@@ -28,16 +30,31 @@ std::string LogFile::capLine(std::uint64_t cap) {
   return " The log reached its limit of " + std::to_string(cap >> 20) + " MiB: later lines are not written\n";
 }
 
-void LogFile::write(std::string_view line) {
+std::string LogFile::diskFullLine() {
+  return " The disk is full: lines are left out until it has room again\n";
+}
+
+void LogFile::write(std::string_view line, LineKind kind) {
   std::lock_guard lock(mutex_);
-  if (!file_.isOpen() || capped_) return;
-  if (file_.size() + line.size() > limits_.cap) {
+  if (!file_.isOpen()) return;
+  const bool last = kind == LineKind::kLast;
+  if (!last && !capped_ && file_.size() + line.size() > limits_.cap) {
     capped_ = true;
-    file_.append(capLine(limits_.cap));
+    appendNotice(capLine(limits_.cap));
+  }
+  if (!last && capped_) return;
+  if (file_.size() + line.size() > limits_.cap + limits_.lastLinesRoom) return;
+  if (!roomFor(line.size(), kind)) {
+    if (!diskFullSaid_) appendNotice(diskFullLine());
+    diskFullSaid_ = true;
     return;
   }
-  keepRoomAhead(line.size());
   file_.append(line);
+}
+
+void LogFile::appendNotice(const std::string& line) {
+  if (file_.size() + line.size() > limits_.cap + limits_.lastLinesRoom) return;
+  if (roomFor(line.size(), LineKind::kLast)) file_.append(line);
 }
 
 bool LogFile::onReserve() const {
@@ -45,18 +62,30 @@ bool LogFile::onReserve() const {
   return onReserve_;
 }
 
-void LogFile::keepRoomAhead(std::uint64_t needed) {
-  const std::uint64_t end = file_.size() + needed;
-  if (end + limits_.reserve / 2 <= reservedEnd_) return;
-  // Once the disk refused, asking at every line would cost a call each: the room set aside
-  // is what is left, and the next try comes when it is spent.
-  if (onReserve_ && end <= reservedEnd_) return;
-  if (file_.reserve(limits_.reserve)) {
-    reservedEnd_ = file_.size() + limits_.reserve;
-    onReserve_ = false;
-  } else {
-    onReserve_ = true;
+bool LogFile::roomFor(std::uint64_t bytes, LineKind kind) {
+  const std::uint64_t end = file_.size() + bytes;
+  if (noReservations_ || end + limits_.reserve / 2 <= reservedEnd_) return true;
+  // An ordinary line may not take the last lines' share of what is set aside.
+  const bool intoLastLinesRoom = end + limits_.lastLinesRoom > reservedEnd_;
+  // Once the disk refused, asking at every line would cost a call each: the next try comes
+  // when an ordinary line would go into the last lines' share.
+  if (!onReserve_ || intoLastLinesRoom) {
+    switch (file_.reserve(limits_.reserve)) {
+      case platform::Reservation::kReserved:
+        reservedEnd_ = file_.size() + limits_.reserve;
+        onReserve_ = false;
+        diskFullSaid_ = false;
+        return true;
+      case platform::Reservation::kUnsupported:
+        noReservations_ = true;
+        return true;
+      case platform::Reservation::kNoRoom:
+        onReserve_ = true;
+        break;
+    }
   }
+  // A last line takes what is left, then whatever the disk still gives.
+  return kind == LineKind::kLast || !intoLastLinesRoom;
 }
 
 }  // namespace logging

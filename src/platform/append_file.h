@@ -9,6 +9,13 @@
 
 namespace platform {
 
+// What a request for room ahead of the end came to.
+enum class Reservation {
+  kReserved,
+  kNoRoom,       // the disk (or the user's quota) has no such room now
+  kUnsupported,  // the file system sets no room aside: writes take the disk as it comes
+};
+
 class AppendFile {
  public:
   AppendFile() = default;
@@ -27,9 +34,9 @@ class AppendFile {
   // Appends all of `bytes`, or nothing: a write the disk cannot take is cut back off, so the
   // file never ends in the middle of a line. False when it was not written.
   bool append(std::string_view bytes);
-  // Sets aside disk room for `bytes` more bytes past the end, without changing the size;
-  // false when the disk has no such room (what was set aside before stays set aside).
-  bool reserve(std::uint64_t bytes);
+  // Sets aside disk room for `bytes` more bytes past the end, without changing the size; when
+  // it cannot, what was set aside before stays set aside.
+  Reservation reserve(std::uint64_t bytes);
 
  private:
   int descriptor_ = -1;

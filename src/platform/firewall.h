@@ -59,6 +59,7 @@ class FirewallSession {
   virtual FirewallStatus currentProfile(std::unique_ptr<FirewallProfile>& profile) = 0;
 };
 
+// Null where the system keeps no such list (Linux): then nothing is to be asked.
 std::unique_ptr<FirewallSession> openFirewallSession();
 
 }  // namespace platform

@@ -74,6 +74,7 @@ int authorizeInFirewall(platform::FirewallSession& session, const std::string& e
 
 int authorizeInFirewall(const std::string& executablePath) {
   const auto session = platform::openFirewallSession();
+  if (!session) return -1;
   const int result = authorizeInFirewall(*session, executablePath, std::cout);
   std::cout.flush();
   return result;

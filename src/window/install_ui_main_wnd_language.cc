@@ -126,14 +126,14 @@ void InstallUIMainWnd::ShowMessageBox(int kind, const std::string& detail) {
 }
 
 void InstallUIMainWnd::showBoxHere(int kind, const std::string& detail) {
-  LOG(INFO) << " ShowMsgBox: " << kind;
+  LOG_LAST_LINE << " ShowMsgBox: " << kind;
   // What the user was shown and answered, readable without the kinds' table.
   const char* name = tables::messageKindName(kind);
   const char* describeKey = tables::messageBoxTexts(kind).describeKey;
   const std::string shown =
       describeKey ? skinkit::parseMarkup(GetLanguageText("message_page", describeKey, session_.languageIndex)).plainText()
                   : std::string();
-  LOG(INFO) << " Message box " << name << " shown: " << (shown.empty() ? "(no text)" : shown)
+  LOG_LAST_LINE << " Message box " << name << " shown: " << (shown.empty() ? "(no text)" : shown)
             << (detail.empty() ? "" : " / " + detail);
   MessageBoxServices boxServices{languageTexts_.get(), services_.events, services_.processExit};
   auto* box = new MessageBoxWnd(application(), kind, session_.languageIndex, this, boxServices);
@@ -149,7 +149,7 @@ void InstallUIMainWnd::showBoxHere(int kind, const std::string& detail) {
     box->post([hook, box] { hook(*box); });
   }
   const int result = box->showModal();
-  LOG(INFO) << " Message box " << name << " answered: " << messageBoxAnswerName(result);
+  LOG_LAST_LINE << " Message box " << name << " answered: " << messageBoxAnswerName(result);
 }
 
 // --- run paths

@@ -69,7 +69,8 @@ void SlideAnimator::buildStrip() {
   // Composed at the window's scale, so the pictures and captions stay sharp at scale 2.
   const int scale = manager.scale();
   skinkit::Bitmap strip((n + 1) * kPictureWidth, kPictureHeight, scale);
-  for (int k = 1;; ++k) {
+  // The window counted the pictures; asking for one past them would only log it missing.
+  for (int k = 1; k <= n; ++k) {
     const skinkit::Bitmap* picture = manager.image(framePath(k));
     if (!picture) break;
     skinkit::Bitmap frame(kPictureWidth, kPictureHeight, scale);

@@ -1,12 +1,13 @@
 // The real installer program in a real GTK window on a private X server, against the
 // stand-in services: clicked through the display as a user would.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <set>
 #include <thread>
 
+#include "support/error_looking_lines.h"
 #include "tests/e2e/installer_session.h"
 #include "tables/message_kind.h"
 
@@ -84,6 +85,7 @@ TEST_F(InstallerEndToEnd, WholeInstallThroughTheWindow) {
   session.screenshot("4-product");
   expectEndsWithZero(pid, 30s);
   EXPECT_EQ(session.eventLabels("Download", "7.ProgramLaunch").size(), 1u);
+  EXPECT_THAT(testing_support::errorLookingLines(session.logText()), ::testing::IsEmpty());
 }
 
 TEST_F(InstallerEndToEnd, ASecondStartBringsTheFirstWindowForward) {
@@ -258,14 +260,11 @@ TEST_F(InstallerEndToEnd, AFailedDownloadIsTriedAgain) {
   ASSERT_TRUE(session.waitForLog(" ShowMsgBox: ", kRunTimeout)) << session.logText();
   std::this_thread::sleep_for(500ms);
   session.screenshot("1-failure-box");
-  const std::string log = session.logText();
-  const int kind = std::stoi(log.substr(log.find(" ShowMsgBox: ") + 13));
-  const bool hasNo = session.geometry().messageBox(kind, "btn_no").has_value();
-  ASSERT_TRUE(session.clickInBox(kind, hasNo ? "btn_no" : "btn_yes"));
-  // The run's log tells the failure on its own: the URL's answer once, then its count, and
-  // the summary once the box was answered.
-  ASSERT_TRUE(session.waitForLog(" [Run failed] step: download, URL: ", 20s)) << session.logText();
+  // The run's log tells the failure on its own, while the box is still up: the URL's answer
+  // once, then its count, and the summary.
   const std::string failedLog = session.logText();
+  const int kind = std::stoi(failedLog.substr(failedLog.find(" ShowMsgBox: ") + 13));
+  EXPECT_NE(failedLog.find(" [Run failed] step: download, URL: "), std::string::npos) << failedLog;
   const std::string answered = " [Error]: the server answered 404 for ";
   auto count = [&failedLog](const std::string& text) {
     int found = 0;
@@ -276,6 +275,9 @@ TEST_F(InstallerEndToEnd, AFailedDownloadIsTriedAgain) {
   EXPECT_EQ(count(") " + answered), 1) << failedLog;
   EXPECT_EQ(count(" more times:" + answered), 1) << failedLog;
   EXPECT_NE(failedLog.find(", error: HTTP 404, shown: MSG_URL_FAILED"), std::string::npos) << failedLog;
+  const bool hasNo = session.geometry().messageBox(kind, "btn_no").has_value();
+  ASSERT_TRUE(session.clickInBox(kind, hasNo ? "btn_no" : "btn_yes"));
+  ASSERT_TRUE(session.waitForLog(" answered: ", 20s)) << session.logText();
   std::this_thread::sleep_for(800ms);
   session.screenshot("2-try-again");
 
@@ -306,6 +308,8 @@ TEST_F(InstallerEndToEnd, OnlyDebugCopiesTheLogToTheStandardOutput) {
     const std::string printed = session.output(pid);
     EXPECT_EQ(printed.rfind("test\n", 0) == 0, console) << printed;
     EXPECT_EQ(printed.find(" Request For Product Config -- ") != std::string::npos, console) << printed;
+    // Nor does the console show a fault where there was none (a firewall Linux does not have).
+    EXPECT_THAT(testing_support::errorLookingLines(printed), ::testing::IsEmpty());
   }
 }
 

@@ -1,11 +1,14 @@
 // What the log of a failed run tells on its own: against the stage, a setup file answered with
 // 500 and a download that stalls each leave their repeated lines folded with a count, their
-// transfer errors naming the URL (without its query), and one summary line at the end.
+// transfer errors naming the URL (without its query), and one summary line, in the log while
+// the box is still up. A run that goes well writes nothing that reads like a fault.
 #include <gmock/gmock.h>
 
 #include <regex>
 
 #include "install_fixture.h"
+#include "log/log_file.h"
+#include "support/error_looking_lines.h"
 #include "support/log_capture.h"
 #include "tables/message_kind.h"
 
@@ -34,8 +37,19 @@ class FailureLogTest : public InstallTest {
     stage_.setFaults(std::string("/") + kSetupName, faults);
     open();
     LogCapture log;
+    keepLogWhileBoxIsUp(log);
     EXPECT_TRUE(runInstall());
     return log.messages();
+  }
+
+  // The log as it stands while a box is up goes to logWhileBoxIsUp_.
+  void keepLogWhileBoxIsUp(const LogCapture& log) {
+    whileBoxIsUp_ = [this, &log] { logWhileBoxIsUp_ = log.messages(); };
+  }
+
+  static long summaries(const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.rfind(" [Run failed]", 0) == 0; });
   }
 
   // The lines this work adds never carry the query.
@@ -47,17 +61,15 @@ class FailureLogTest : public InstallTest {
     }
   }
 
-  static void expectSummaryLast(const std::vector<std::string>& lines, const std::string& summary) {
+  // One summary, written as soon as the failure was known: before the box was answered, which a
+  // user may never do.
+  void expectOneSummaryWhileTheBoxIsUp(const std::vector<std::string>& lines, const std::string& summary) const {
     EXPECT_EQ(countOf(lines, summary), 1u) << ::testing::PrintToString(lines);
-    const auto at = std::find(lines.begin(), lines.end(), summary);
-    const auto answered = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-      return line.rfind(" Message box ", 0) == 0 && line.find(" answered: ") != std::string::npos;
-    });
-    EXPECT_LT(answered, at) << "the summary comes once the user has answered the box";
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& line) { return line.rfind(" [Run failed]", 0) == 0; }),
-              1);
+    EXPECT_EQ(summaries(lines), 1);
+    EXPECT_EQ(countOf(logWhileBoxIsUp_, summary), 1u) << ::testing::PrintToString(logWhileBoxIsUp_);
   }
+
+  std::vector<std::string> logWhileBoxIsUp_;
 };
 
 TEST_F(FailureLogTest, ServerErrorOnTheSetupFile) {
@@ -73,7 +85,7 @@ TEST_F(FailureLogTest, ServerErrorOnTheSetupFile) {
   EXPECT_EQ(repeatsOf(lines, answered), 19u);
   EXPECT_EQ(countOf(lines, " [Error]: Get ContentLength Fail, tried 5 times"), 1u);
   EXPECT_EQ(repeatsOf(lines, " [Error]: Get ContentLength Fail, tried 5 times"), 3u);
-  expectSummaryLast(lines, " [Run failed] step: download, URL: " + url + ", error: HTTP 500, shown: MSG_URL_FAILED");
+  expectOneSummaryWhileTheBoxIsUp(lines, " [Run failed] step: download, URL: " + url + ", error: HTTP 500, shown: MSG_URL_FAILED");
   expectNoSecretInErrors(lines);
 }
 
@@ -92,7 +104,7 @@ TEST_F(FailureLogTest, StalledDownload) {
   EXPECT_EQ(countOf(lines, timedOut), 1u);
   EXPECT_GE(repeatsOf(lines, " Curl Time out"), 4u);
   EXPECT_EQ(repeatsOf(lines, " Curl Time out"), repeatsOf(lines, timedOut));
-  expectSummaryLast(lines, " [Run failed] step: download, URL: " + url +
+  expectOneSummaryWhileTheBoxIsUp(lines, " [Run failed] step: download, URL: " + url +
                                ", error: the download stalled; last request: libcurl 28 (Timeout was reached), "
                                "shown: MSG_INTERNET_TIMEOUT");
   expectNoSecretInErrors(lines);
@@ -149,13 +161,66 @@ TEST_F(FailureLogTest, EachRefusalNamesItsCauseInTheSummary) {
   }
 }
 
-// A run that ends well writes no summary.
-TEST_F(FailureLogTest, SuccessfulRunHasNoSummary) {
+// A run that ends well writes no summary, nor any line that reads like a fault (a picture
+// asked for that the skin does not ship, a failed call).
+TEST_F(FailureLogTest, SuccessfulRunHasNoSummaryNorErrorLookingLine) {
   serveProduct();
   open();
   LogCapture log;
   ASSERT_TRUE(runInstall());
-  for (const std::string& line : log.messages()) EXPECT_NE(line.rfind(" [Run failed]", 0), 0u) << line;
+  ASSERT_TRUE(boxes_.empty()) << ::testing::PrintToString(boxes_);
+  const auto lines = log.messages();
+  EXPECT_EQ(summaries(lines), 0);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  EXPECT_THAT(testing_support::errorLookingLines(text), ::testing::IsEmpty()) << text;
+}
+
+// A download whose MD5 is not the published one and whose signature fails with it: the box of a
+// failed verification, and one summary, in the log while that box is up.
+TEST_F(FailureLogTest, AnMd5MismatchEndsWithOneSummaryWhileItsBoxIsUp) {
+  std::string tampered = readBytes(WAYLOFT_DEMO_SETUP);
+  tampered[tampered.size() / 3] ^= 0x20;
+  serveProduct();
+  serveProduct(kSetupName, {{"Md5", stage_.fileMd5(kSetupName)}});
+  stage_.addFile(kSetupName, tampered);
+  open();
+  LogCapture log;
+  keepLogWhileBoxIsUp(log);
+  ASSERT_TRUE(runInstall());
+  EXPECT_THAT(boxes_, ::testing::ElementsAre(tables::MSG_VERIFY_FAILED));
+  const auto lines = log.messages();
+  EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith(" MD5 mismatch: ")));
+  expectOneSummaryWhileTheBoxIsUp(lines, " [Run failed] step: signature, URL: " + stageUrl(kSetupName) +
+                                             ", error: 0x80096010 TRUST_E_BAD_DIGEST, shown: MSG_VERIFY_FAILED");
+}
+
+// A run whose log reached its cap before the run failed still ends it with the box and the
+// summary: after the cap's line come those lines and no other.
+TEST_F(FailureLogTest, ARunPastTheLogsCapStillEndsWithItsBoxAndSummary) {
+  serveProduct();
+  stage::Faults faults;
+  faults.status = 500;
+  stage_.setFaults(std::string("/") + kSetupName, faults);
+  open();
+  LogCapture log;
+  // 17 MiB of lines, kept off the standard output.
+  logging::setStandardOutputCopy(false);
+  const std::string filler(4096, 'f');
+  for (int k = 0; k < 17 * 256; ++k) LOG(INFO) << " filler " << filler;
+  ASSERT_TRUE(runInstall());
+  logging::setStandardOutputCopy(true);
+
+  const auto lines = log.messages();
+  const std::string cap = logging::LogFile::capLine(16u << 20);
+  const auto capAt = std::find(lines.begin(), lines.end(), cap.substr(0, cap.size() - 1));
+  ASSERT_NE(capAt, lines.end());
+  const std::vector<std::string> after(capAt + 1, lines.end());
+  EXPECT_THAT(after, ::testing::ElementsAre(
+                         " [Run failed] step: download, URL: " + stageUrl(kSetupName) + ", error: HTTP 500, shown: MSG_URL_FAILED",
+                         " ShowMsgBox: " + std::to_string(tables::MSG_URL_FAILED),
+                         ::testing::StartsWith(" Message box MSG_URL_FAILED shown: "),
+                         " Message box MSG_URL_FAILED answered: yes"));
 }
 
 }  // namespace

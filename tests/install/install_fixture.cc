@@ -77,6 +77,7 @@ window::InstallUIMainWnd& InstallTest::open() {
     boxTexts_.push_back(describe != nullptr ? describe->text() : "");
     const auto* question = box.findControl("msg_question");
     boxDetails_.push_back(question != nullptr ? question->text() : "");
+    if (whileBoxIsUp_) whileBoxIsUp_();
     skinkit::HeadlessDriver(box).click("btn_yes");
   });
   driver_ = std::make_unique<skinkit::HeadlessDriver>(*wnd_);

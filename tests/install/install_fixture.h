@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,7 @@ class InstallTest : public ::testing::Test {
   std::unique_ptr<window::InstallUIMainWnd> wnd_;
   std::unique_ptr<skinkit::HeadlessDriver> driver_;
   std::vector<int> boxes_;  // kinds of the message boxes shown, each answered with its first button
+  std::function<void()> whileBoxIsUp_;  // called with each box up, before it is answered
   std::vector<std::string> boxTexts_;  // the description each of them showed
   std::vector<std::string> boxDetails_;  // and the line under it
 };

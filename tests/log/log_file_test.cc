@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +41,29 @@ TEST(LogFile, StopsGrowingAtItsCapWithOneLineSayingSo) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back() + "\n", logging::LogFile::capLine(4096));
   EXPECT_EQ(lines.size(), 4096 / 100 + 1u);
+}
+
+// Past the cap, the lines that tell how the run ended still come, within their own room; ordinary
+// lines do not, before or after them.
+TEST(LogFile, PastTheCapTheLastLinesStillComeWithinTheirRoom) {
+  TempDir dir;
+  logging::LogFile file({4096, 1024, 512});
+  ASSERT_TRUE(file.open((dir / "run.log").string()));
+  const std::string line(99, 'x');
+  for (int k = 0; k < 1000; ++k) file.write(line + "\n");
+  file.write(" ShowMsgBox: 8\n", logging::LineKind::kLast);
+  file.write(" [Run failed] step: download\n", logging::LineKind::kLast);
+  file.write(line + "\n");
+  auto lines = linesOf(readFile(dir / "run.log"));
+  ASSERT_EQ(lines.size(), 4096 / 100 + 3u);
+  EXPECT_EQ(lines[lines.size() - 3] + "\n", logging::LogFile::capLine(4096));
+  EXPECT_EQ(lines[lines.size() - 2], " ShowMsgBox: 8");
+  EXPECT_EQ(lines.back(), " [Run failed] step: download");
+
+  // A run that fails again and again does not grow the file without end either.
+  for (int k = 0; k < 1000; ++k) file.write(" [Run failed] step: download\n", logging::LineKind::kLast);
+  EXPECT_LE(readFile(dir / "run.log").size(), 4096u + 512u);
+  EXPECT_EQ(linesOf(readFile(dir / "run.log")).back(), " [Run failed] step: download");
 }
 
 // Names as the run makes them: the download's stem and a seventeen-digit time stamp.
@@ -109,6 +133,31 @@ TEST_F(FullDisk, TheLastLinesOfTheRunAreWritten) {
   const auto lines = linesOf(text);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.size(), 53u) << "every line came after the disk was full";
+  EXPECT_NE(lines[lines.size() - 2].find(" ShowMsgBox: 11"), std::string::npos) << lines[lines.size() - 2];
+  EXPECT_NE(lines.back().find(" [Run failed] step: download"), std::string::npos) << lines.back();
+}
+
+// Ordinary lines that go on after the disk is full use the room set aside only down to the last
+// lines' share: the box and the summary still land, whole, after one line that says lines were left out.
+TEST_F(FullDisk, OrdinaryLinesLeaveTheLastLinesTheirShare) {
+  const std::string path = (dir_ / "run_20261215090507042.log").string();
+  logging::configure(path);
+  LOG(INFO) << " Download starts";
+  fill();
+  // More than all the room set aside (256 KiB).
+  for (int k = 0; k < 2000; ++k) LOG(INFO) << " [Error]: the disk is full " << std::string(200, 'e');
+  LOG_LAST_LINE << " ShowMsgBox: 11";
+  LOG_LAST_LINE << " [Run failed] step: download, URL: none, error: the disk is full, shown: MSG_NO_ENOUGH_SPACE";
+  LOG(INFO) << " an ordinary line after them";
+  const std::string text = readFile(path);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const auto lines = linesOf(text);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_LT(lines.size(), 2000u) << "ordinary lines stopped short of the last lines' share";
+  const std::string diskFull = logging::LogFile::diskFullLine();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), diskFull.substr(0, diskFull.size() - 1)), 1);
+  EXPECT_EQ(lines[lines.size() - 3] + "\n", diskFull);
   EXPECT_NE(lines[lines.size() - 2].find(" ShowMsgBox: 11"), std::string::npos) << lines[lines.size() - 2];
   EXPECT_NE(lines.back().find(" [Run failed] step: download"), std::string::npos) << lines.back();
 }

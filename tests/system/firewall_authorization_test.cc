@@ -120,12 +120,13 @@ TEST(AuthorizeInFirewall, EveryPathOfTheAlgorithm) {
   }
 }
 
-TEST(AuthorizeInFirewall, LinuxReportsTheManagerUnavailable) {
+// Linux has no per-program firewall: nothing is called, so no failure is printed.
+TEST(AuthorizeInFirewall, LinuxHasNoFirewallToAsk) {
+  EXPECT_EQ(platform::openFirewallSession(), nullptr);
   testing::internal::CaptureStdout();
   const int result = authorizeInFirewall("/usr/bin/wayloft");
   EXPECT_EQ(result, -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "CoCreateInstance failed: 0x80040154\nWindowsFirewallInitialize failed: 0x80040154\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ drive_through() {
     drive wait MSGUIDemo --timeout 2 >/dev/null || fail "Escape closed the failure box"
     drive shot "$out/03-failure-box.png" MSGUIDemo
     drive key Return
-    wait_log " [Run failed] step: download, URL: " 20 || { show_log; fail "Enter on the failure box did not answer it"; }
+    wait_log " Message box MSG_URL_FAILED answered: " 20 || { show_log; fail "Enter on the failure box did not answer it"; }
     sleep 1
     drive shot "$out/04-try-again.png" Wayloft
     stage -X DELETE "$control/faults" >/dev/null

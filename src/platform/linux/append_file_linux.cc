@@ -48,20 +48,24 @@ bool AppendFile::append(std::string_view bytes) {
   return true;
 }
 
-bool AppendFile::reserve(std::uint64_t bytes) {
-  if (descriptor_ < 0) return false;
+Reservation AppendFile::reserve(std::uint64_t bytes) {
+  if (descriptor_ < 0) return Reservation::kNoRoom;
   // Blocks past the end, allocated but not counted in the size: later appends land in them
   // without asking the file system for room. Only the part not set aside yet is asked for: a
   // call that fails may give back all it covers (tmpfs does), which must not be the room
   // already held.
   const std::uint64_t from = std::max(size_, reservedEnd_);
   const std::uint64_t to = size_ + bytes;
-  if (to <= from) return true;
-  if (::fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from)) != 0) {
-    return false;
+  if (to <= from) return Reservation::kReserved;
+  int result;
+  do {
+    result = ::fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? Reservation::kNoRoom : Reservation::kUnsupported;
   }
   reservedEnd_ = to;
-  return true;
+  return Reservation::kReserved;
 }
 
 }  // namespace platform

@@ -76,15 +76,20 @@ bool AppendFile::append(std::string_view bytes) {
   return true;
 }
 
-bool AppendFile::reserve(std::uint64_t bytes) {
-  if (descriptor_ < 0) return false;
+Reservation AppendFile::reserve(std::uint64_t bytes) {
+  if (descriptor_ < 0) return Reservation::kNoRoom;
   const std::uint64_t to = size_ + bytes;
-  if (to <= std::max(size_, reservedEnd_)) return true;
+  if (to <= std::max(size_, reservedEnd_)) return Reservation::kReserved;
   FILE_ALLOCATION_INFO room{};
   room.AllocationSize.QuadPart = static_cast<LONGLONG>(to);
-  if (!SetFileInformationByHandle(handleOf(descriptor_), FileAllocationInfo, &room, sizeof room)) return false;
+  if (!SetFileInformationByHandle(handleOf(descriptor_), FileAllocationInfo, &room, sizeof room)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_DISK_QUOTA_EXCEEDED
+               ? Reservation::kNoRoom
+               : Reservation::kUnsupported;
+  }
   reservedEnd_ = to;
-  return true;
+  return Reservation::kReserved;
 }
 
 }  // namespace platform
