@@ -3,13 +3,16 @@
 # stage: the signed Windows demo setup downloaded, verified, run silently, the product started,
 # the funnel events received; a picture of each stage. Driven by wayloft-ui-drive, which clicks
 # the controls where the skin puts them on Wine's X window.
-#   run_install.sh <Wayloft-online-setup.exe> <ui-drive> <stage.env> <prefix> <picture folder> [retry|by-hand]
+#   run_install.sh <Wayloft-online-setup.exe> <ui-drive> <stage.env> <prefix> <picture folder>
+#                  [happy|retry|accessible|by-hand] [accessible_install.exe]
 # retry: the setup's URL answers 404 first; the failure box is answered, "Try again" clicked
 # once the URL answers, and the install goes on to its end.
+# accessible: accessible_install.exe, a Windows client of the installer's IAccessible objects,
+# checks every page and installs by default actions alone, with no mouse and no key.
 # by-hand (make demo TARGET=windows with a screen): the window opens on $DISPLAY and the user
 # clicks; the checks follow once the installer has ended.
 set -eu
-exe=$1 drive_program=$2 stage_env=$3 prefix=$4 out=$5 case=${6:-happy}
+exe=$1 drive_program=$2 stage_env=$3 prefix=$4 out=$5 case=${6:-happy} client=${7:-}
 [ "$case" = by-hand ] && wine_display=host
 . "$(dirname "$0")/wine_x_session.sh"
 rm -f "$out"/*.png
@@ -118,9 +121,22 @@ drive_through() {
   if kill -0 "$installer" 2>/dev/null; then fail "the installer did not end after starting the product"; fi
 }
 
+# The client finds the controls by role and name, in English.
+drive_by_accessibility() {
+  "$wine" "$client" "Install now" "Settings" "Start" "Close" "No" >"$out/accessible.out" 2>&1 &
+  walked=0
+  wait $! || walked=$?
+  cat "$out/accessible.out"
+  [ $walked -eq 0 ] || { show_log; fail "the accessibility client failed ($walked)"; }
+  for _ in $(seq 120); do kill -0 "$installer" 2>/dev/null || break; sleep 0.5; done
+  if kill -0 "$installer" 2>/dev/null; then fail "the installer did not end after starting the product"; fi
+}
+
 if [ "$case" = by-hand ]; then
   echo "The installer's window is open: click Install now, then Start when it is done."
   while kill -0 "$installer" 2>/dev/null; do sleep 0.5; done
+elif [ "$case" = accessible ]; then
+  drive_by_accessibility
 else
   drive_through
 fi
