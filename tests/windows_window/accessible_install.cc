@@ -6,11 +6,18 @@
 //   accessible_install.exe INSTALL SETTINGS START CLOSE NO
 // (the names of Install now, Settings, Start, the close button and the question's No).
 // Prints the tree and each step; exit 0 once Start was pressed, 1 on a failure with its reason.
+//   accessible_install.exe focus TITLE EXPECTED [ring]
+// For an install by keys: waits until the focus of the window of that title is on EXPECTED
+// ("push button \"Settings\"", "check button \"...\" checked") and, with "ring", until a
+// focus mark stands out on the screen around it; exit 0, or 1 with what was seen.
 #include <windows.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -364,11 +371,133 @@ int run(const Names& names) {
   return press(*start) ? 0 : 1;
 }
 
+// --- what a keyboard user meets: the focused control and the mark around it
+
+// A screen rectangle's pixels, 0xRRGGBB, row by row, as the display shows them.
+std::vector<DWORD> screenPixels(const RECT& area) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  std::vector<DWORD> pixels;
+  if (width <= 0 || height <= 0) return pixels;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (dib && bits) {
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    const auto* first = static_cast<const DWORD*>(bits);
+    pixels.assign(first, first + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    SelectObject(memory, old);
+  }
+  if (dib) DeleteObject(dib);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  for (DWORD& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// The share of a control's four edges along which a mark stands out 1 to 3 pixels outside it
+// from what lies a little further out (the rounded corners left out): the focus ring the
+// window paints, whatever its colour.
+int ringPercent(const RECT& control) {
+  constexpr int kMargin = 7, kCorner = 8, kAway = 6;
+  const RECT area{control.left - kMargin, control.top - kMargin, control.right + kMargin, control.bottom + kMargin};
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  const std::vector<DWORD> pixels = screenPixels(area);
+  if (pixels.empty()) return 0;
+  auto at = [&](int x, int y) {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+  };
+  auto distance = [](DWORD a, DWORD b) {
+    int sum = 0;
+    for (int shift : {0, 8, 16}) sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    return sum;
+  };
+  // Along one edge: (x, y) is the control's own edge pixel, (dx, dy) the way out.
+  auto marked = [&](int x, int y, int dx, int dy) {
+    const DWORD away = at(x + dx * kAway, y + dy * kAway);
+    for (int out = 1; out <= 3; ++out) {
+      if (distance(at(x + dx * out, y + dy * out), away) >= 90) return 1;
+    }
+    return 0;
+  };
+  // A small control's ring is round for most of its edge: only its middle is straight.
+  const int cornerX = std::min(kCorner, (width - 2 * kMargin) / 2 - 2);
+  const int cornerY = std::min(kCorner, (height - 2 * kMargin) / 2 - 2);
+  int along = 0, seen = 0;
+  for (int x = kMargin + cornerX; x < width - kMargin - cornerX; ++x) {
+    along += 2;
+    seen += marked(x, kMargin, 0, -1) + marked(x, height - kMargin - 1, 0, 1);
+  }
+  for (int y = kMargin + cornerY; y < height - kMargin - cornerY; ++y) {
+    along += 2;
+    seen += marked(kMargin, y, -1, 0) + marked(width - kMargin - 1, y, 1, 0);
+  }
+  return along ? seen * 100 / along : 0;
+}
+
+// "push button \"Settings\"", "check button \"...\" checked", with " unavailable" when it is.
+std::string focusText(const Node& n) {
+  return roleText(n.role) + " \"" + n.name + "\"" + ((n.state & STATE_SYSTEM_CHECKED) ? " checked" : "") +
+         ((n.state & STATE_SYSTEM_UNAVAILABLE) ? " unavailable" : "");
+}
+
+// The window's focused object as its client area names it.
+std::optional<Node> focusedIn(HWND window) {
+  std::optional<Node> root = clientOf(window);
+  if (!root) return std::nullopt;
+  Variant focused;
+  if (root->object->get_accFocus(&focused.value) != S_OK || focused.value.vt != VT_DISPATCH) return std::nullopt;
+  Node node;
+  if (FAILED(focused.value.pdispVal->QueryInterface(__uuidof(IAccessible), node.object.outVoid()))) return std::nullopt;
+  describe(node);
+  return node;
+}
+
+// Waits until the window's focus is on `expected` (focusText) and, with `ring`, a focus mark
+// stands out around at least three quarters of it.
+int expectFocus(const wchar_t* title, const std::string& expected, bool ring) {
+  std::string seen = "nothing";
+  int percent = 0;
+  const bool found = waitFor(10, [&] {
+    std::optional<Node> focused = focusedIn(windowNamed(title));
+    if (!focused) return false;
+    seen = focusText(*focused);
+    if (seen != expected) return false;
+    if (!ring) return true;
+    const Variant self(CHILDID_SELF);
+    long left = 0, top = 0, width = 0, height = 0;
+    if (FAILED(focused->object->accLocation(&left, &top, &width, &height, self.value))) return false;
+    percent = ringPercent({left, top, left + width, top + height});
+    return percent >= 75;
+  });
+  std::printf("focus: %s%s\n", seen.c_str(), ring ? (", ring around " + std::to_string(percent) + "%").c_str() : "");
+  if (found) return 0;
+  return failed(seen != expected ? "the focus is not on " + expected : "no visible focus mark around " + expected);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "focus" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "ring") == 0))) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const bool ring = argc == 5;
+    const std::wstring title(argv[2], argv[2] + std::strlen(argv[2]));
+    const int status = expectFocus(title.c_str(), argv[3], ring);
+    CoUninitialize();
+    return status;
+  }
   if (argc != 6) {
-    std::fputs("usage: accessible_install.exe INSTALL SETTINGS START CLOSE NO\n", stderr);
+    std::fputs("usage: accessible_install.exe INSTALL SETTINGS START CLOSE NO\n"
+               "       accessible_install.exe focus TITLE EXPECTED [ring]\n", stderr);
     return 64;
   }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -76,23 +76,44 @@ drive shot "$out/01-install.png" Wayloft
 # The window's height in a picture of it (the settings panel unfolds it).
 picture_height() { od -An -tu1 -j20 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
 
+# Where the keyboard's focus is, as the window tells assistive technology, and with "ring" that
+# its mark stands out on the screen around it.
+expect_focus() {
+  "$wine" "$client" focus "$@" || fail "after the keys above"
+}
+
 # The happy path by mouse; the retry case by keyboard alone, as a Linux user can: Tab to
-# Settings, Space unfolds it, Escape changes nothing (the windows ignore it), Space folds it,
-# Shift+Tab back to Install now and Enter; Enter on the failure box's focused button, Space on
-# "Try again", Enter on Start.
+# Settings, Space unfolds it, Escape changes nothing (the windows ignore it), Shift+Tab to the
+# consent, Space unticks and ticks it, Tab back to Settings, Space folds it, Shift+Tab to
+# Install now and Enter; Enter on the failure box's focused button, Space on "Try again",
+# Enter on Start. Each stop is checked by its role, name and state, with its focus ring.
+consent='check button "I have read and agree to the License Agreement"'
 drive_through() {
   if [ "$case" = retry ]; then
-    drive key Tab Tab Tab space Escape
+    drive key Tab Tab Tab
+    expect_focus Wayloft 'push button "Settings"' ring
+    drive key space Escape
     sleep 0.5
     drive shot "$out/02-settings.png" Wayloft || fail "the window went after Escape"
     [ "$(picture_height "$out/02-settings.png")" = 560 ] || fail "Tab to Settings and Space did not unfold the settings"
-    drive key space Shift+Tab Shift+Tab Shift+Tab Return
+    drive key Tab
+    expect_focus Wayloft 'combo box "Language"' ring
+    drive key Shift+Tab Shift+Tab Shift+Tab
+    expect_focus Wayloft "$consent checked" ring
+    drive key space
+    expect_focus Wayloft "$consent" ring
+    drive key space
+    expect_focus Wayloft "$consent checked" ring
+    drive key Tab Tab space Shift+Tab Shift+Tab Shift+Tab
+    expect_focus Wayloft 'push button "Install now"' ring
+    drive key Return
     # MSG_URL_FAILED, a box with one button; then the finish area offers "Try again".
     wait_log " ShowMsgBox: 8" 120 || { show_log; fail "no failure box after the 404 (Enter on Install now)"; }
     drive wait MSGUIDemo --timeout 20 >/dev/null || fail "the failure box did not open"
     sleep 1
     drive key Escape
     drive wait MSGUIDemo --timeout 2 >/dev/null || fail "Escape closed the failure box"
+    expect_focus MSGUIDemo 'push button "Confirm"'
     drive shot "$out/03-failure-box.png" MSGUIDemo
     drive key Return
     wait_log " [Run failed] step: download, URL: " 20 || { show_log; fail "Enter on the failure box did not answer it"; }
@@ -100,6 +121,7 @@ drive_through() {
     drive shot "$out/04-try-again.png" Wayloft
     stage -X DELETE "$control/faults" >/dev/null
     stage -X POST -d "$slow" "$control/faults" >/dev/null
+    expect_focus Wayloft 'push button "Try again"' ring
     drive key space
   else
     drive click install install_setting
@@ -114,7 +136,12 @@ drive_through() {
   wait_log " Install Totally Take " 120 || { cat "$out/installer.out" >&2; show_log; fail "the installation did not finish"; }
   sleep 1
   drive shot "$out/06-finished.png" Wayloft
-  if [ "$case" = retry ]; then drive key Return; else drive click finished start_app; fi
+  if [ "$case" = retry ]; then
+    expect_focus Wayloft 'push button "Start"' ring
+    drive key Return
+  else
+    drive click finished start_app
+  fi
   sleep 1
   drive shot "$out/07-launching.png"
   for _ in $(seq 120); do kill -0 "$installer" 2>/dev/null || break; sleep 0.5; done
