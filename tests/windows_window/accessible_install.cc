@@ -29,23 +29,10 @@
 namespace {
 
 using platform::win::ComPtr;
+using platform::win::Variant;
 using Clock = std::chrono::steady_clock;
 
 constexpr wchar_t kWindowClass[] = L"WayloftSkinWindow";
-
-// A VARIANT cleared at the end of its scope.
-struct Variant {
-  VARIANT value;
-  Variant() { VariantInit(&value); }
-  explicit Variant(long id) {
-    VariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = id;
-  }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  ~Variant() { VariantClear(&value); }
-};
 
 std::string utf8(const wchar_t* text, int length = -1) {
   if (!text) return {};
