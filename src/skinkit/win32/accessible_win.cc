@@ -32,7 +32,10 @@ AccessibleWindow::~AccessibleWindow() {
 std::optional<LRESULT> AccessibleWindow::answerGetObject(WPARAM wParam, LPARAM lParam) {
   // The id arrives as a 32-bit value, sign extension or not.
   if (static_cast<LONG>(static_cast<DWORD>(lParam)) != OBJID_CLIENT) return std::nullopt;
-  if (!synced_) sync();
+  if (!synced_) {
+    synced_ = true;
+    syncChildren(*clientArea_, topControls(), true);
+  }
   return LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(clientArea_.get()));
 }
 
@@ -87,6 +90,8 @@ void AccessibleWindow::announce(DWORD event, const AccessibleObject& object) con
 
 void AccessibleWindow::sync() {
   if (!clientArea_) return;
+  // Until a client asks or listens there is nothing to keep: no walk after every paint.
+  if (!synced_ && !IsWinEventHookInstalled(EVENT_OBJECT_FOCUS)) return;
   // The first look only takes note: what is there when a client first asks is no change.
   const bool quiet = !synced_;
   synced_ = true;
