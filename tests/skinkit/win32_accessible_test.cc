@@ -113,7 +113,7 @@ class Win32AccessibleTest : public testing::Test {
     announced.clear();
   }
   HWND hwnd() { return static_cast<Win32Backend*>(window.backend())->window(); }
-  // Paints (which brings the objects up to date) and runs what is queued, events included.
+  // Paints and runs what is queued.
   void settle() {
     window.paintNow();
     app.loop().runPending();
@@ -209,10 +209,27 @@ TEST_F(Win32AccessibleTest, ChangesAreAnnouncedWithAnIdThatFindsTheObject) {
                                        WINEVENT_OUTOFCONTEXT);
   ASSERT_TRUE(hook);
   client();  // a client asked: from now on changes count
+  // Announcements come a little after the paint: waits for the one asked for.
+  auto hear = [this](DWORD event, long role) -> const Announcement* {
+    const DWORD deadline = GetTickCount() + 10000;  // margin for a busy machine; 100 ms expected
+    while (GetTickCount() < deadline) {
+      for (const Announcement& a : announced) {
+        if (a.event == event && a.seen.role == role) return &a;
+      }
+      app.loop().runPending();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return nullptr;
+  };
   window.find<Progress>("progress")->setValue(55);
   showPage1();
+  ASSERT_TRUE(hear(EVENT_OBJECT_SHOW, ROLE_SYSTEM_PROGRESSBAR)) << "the page's progress bar was not announced";
   window.find<Progress>("progress")->setValue(70);
   settle();
+  const Announcement* value = hear(EVENT_OBJECT_VALUECHANGE, ROLE_SYSTEM_PROGRESSBAR);
+  ASSERT_TRUE(value) << "no value change of the progress bar";
+  EXPECT_EQ(value->seen.value, "70%");
+
   // A client moves the focus as a reader's user would.
   IAccessible* floating = objects()["Float"].get();
   ASSERT_TRUE(floating);
@@ -221,24 +238,8 @@ TEST_F(Win32AccessibleTest, ChangesAreAnnouncedWithAnIdThatFindsTheObject) {
   EXPECT_EQ(floating->accSelect(SELFLAG_TAKEFOCUS, self.value), S_OK);
   floating->Release();
   settle();
-  settle();
+  const Announcement* focus = hear(EVENT_OBJECT_FOCUS, ROLE_SYSTEM_PUSHBUTTON);
   UnhookWinEvent(hook);
-
-  auto heard = [](DWORD event, long role) -> const Announcement* {
-    for (const Announcement& a : announced) {
-      if (a.event == event && a.seen.role == role) return &a;
-    }
-    return nullptr;
-  };
-  const Announcement* shown = heard(EVENT_OBJECT_SHOW, ROLE_SYSTEM_PROGRESSBAR);
-  ASSERT_TRUE(shown) << "the page's progress bar was not announced when it showed";
-  const Announcement* value = heard(EVENT_OBJECT_VALUECHANGE, ROLE_SYSTEM_PROGRESSBAR);
-  ASSERT_TRUE(value) << "no value change of the progress bar";
-  EXPECT_EQ(value->seen.value, "70%");
-  const Announcement* focus = nullptr;
-  for (const Announcement& a : announced) {
-    if (a.event == EVENT_OBJECT_FOCUS) focus = &a;
-  }
   ASSERT_TRUE(focus) << "no focus announced";
   EXPECT_EQ(focus->name, "Float");
   EXPECT_TRUE(focus->seen.state & STATE_SYSTEM_FOCUSED);

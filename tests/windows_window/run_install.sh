@@ -40,6 +40,9 @@ JSON
 stage -X DELETE "$control/requests" >/dev/null
 stage -X DELETE "$control/faults" >/dev/null
 slow='{"/wayloft_setup.exe": {"throttle": 200000}}'
+# The client looks for the running page's progress bar: a longer download leaves it the time on a
+# busy machine, where each of its questions waits for the installer's window thread.
+[ "$case" = accessible ] && slow='{"/wayloft_setup.exe": {"throttle": 100000}}'
 if [ "$case" = retry ]; then
   stage -X POST -d '{"/wayloft_setup.exe": {"status": 404}}' "$control/faults" >/dev/null
 else
@@ -48,8 +51,10 @@ fi
 
 # The installer's log, in the user's temporary folder (where Wine puts it differs by version).
 logs="$prefix/drive_c/users"
-# A run starts from no earlier log and no earlier installation in the prefix it keeps.
+# A run starts from no earlier log, download or installation in the prefix it keeps (a setup an
+# earlier run left verified would be taken without a download).
 find "$logs" -name '*.log' -path '*wayloft*' -delete 2>/dev/null || true
+find "$logs" -type d -name wayloft -path '*Temp*' -prune -exec rm -rf {} + 2>/dev/null || true
 rm -rf "$prefix/drive_c/Program Files/Corvane" "$prefix/drive_c/Program Files (x86)/Corvane"
 # Waits up to <seconds> for a line of the installer's log.
 wait_log() {

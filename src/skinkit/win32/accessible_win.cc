@@ -17,6 +17,7 @@ AccessibleWindow::AccessibleWindow(HWND window, WindowEvents& host, const Window
       clientArea_(new AccessibleObject(*this, nullptr, CHILDID_SELF)) {}
 
 AccessibleWindow::~AccessibleWindow() {
+  if (syncPending_) KillTimer(window_, reinterpret_cast<UINT_PTR>(this));
   if (dialogAnnounced_) NotifyWinEvent(EVENT_SYSTEM_DIALOGEND, window_, OBJID_WINDOW, CHILDID_SELF);
   for (auto& [control, object] : objects_) {
     object->retire();
@@ -88,10 +89,24 @@ void AccessibleWindow::announce(DWORD event, const AccessibleObject& object) con
   NotifyWinEvent(event, window_, OBJID_CLIENT, object.uniqueId());
 }
 
-void AccessibleWindow::sync() {
-  if (!clientArea_) return;
+void AccessibleWindow::painted() {
+  if (syncPending_) return;
   // Until a client asks or listens there is nothing to keep: no walk after every paint.
   if (!synced_ && !IsWinEventHookInstalled(EVENT_OBJECT_FOCUS)) return;
+  // The timer's id is this object, which its procedure gets back.
+  syncPending_ = SetTimer(window_, reinterpret_cast<UINT_PTR>(this), 100, &AccessibleWindow::syncDue) != 0;
+  if (!syncPending_) sync();
+}
+
+void CALLBACK AccessibleWindow::syncDue(HWND window, UINT, UINT_PTR self, DWORD) {
+  KillTimer(window, self);
+  auto* accessible = reinterpret_cast<AccessibleWindow*>(self);
+  accessible->syncPending_ = false;
+  accessible->sync();
+}
+
+void AccessibleWindow::sync() {
+  if (!clientArea_) return;
   // The first look only takes note: what is there when a client first asks is no change.
   const bool quiet = !synced_;
   synced_ = true;

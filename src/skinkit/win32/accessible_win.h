@@ -1,7 +1,7 @@
 // A Win32 window's controls for assistive technology: WM_GETOBJECT is answered with the
 // IAccessible of the client area, whose tree holds an object per exposed control
-// (skinkit/accessible.h says which). After each paint sync() brings the objects up to date and
-// announces with NotifyWinEvent what changed: focus, names, states, values, children; an
+// (skinkit/accessible.h says which). Shortly after a paint sync() brings the objects up to date
+// and announces with NotifyWinEvent what changed: focus, names, states, values, children; an
 // owned window (a message box) announces itself as a dialog when it first shows.
 // Window thread only.
 #pragma once
@@ -29,6 +29,9 @@ class AccessibleWindow {
 
   // The answer to WM_GETOBJECT; nothing for objects the system's default serves.
   std::optional<LRESULT> answerGetObject(WPARAM wParam, LPARAM lParam);
+  // The window was painted: brings the objects up to date soon (at most every 100 ms: an
+  // animation paints many frames, a reader needs the last).
+  void painted();
   void sync();
   // A control leaves the window: its object is retired and disconnected from its clients.
   void forget(Control* control);
@@ -52,6 +55,7 @@ class AccessibleWindow {
   void syncChildren(AccessibleObject& owner, const std::vector<Control*>& wanted, bool quiet);
   void syncObject(AccessibleObject& object, bool quiet);
   void announce(DWORD event, const AccessibleObject& object) const;
+  static void CALLBACK syncDue(HWND window, UINT, UINT_PTR self, DWORD);
 
   HWND window_;
   WindowEvents& host_;
@@ -60,6 +64,7 @@ class AccessibleWindow {
   const bool comJoined_;
   bool synced_ = false;
   bool dialogAnnounced_ = false;
+  bool syncPending_ = false;
   LONG lastId_ = 0;
   AccessibleObjectRef clientArea_;
   std::unordered_map<Control*, AccessibleObjectRef> objects_;

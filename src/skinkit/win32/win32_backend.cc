@@ -195,7 +195,7 @@ void Win32Backend::setInputEnabled(bool enabled) {
 void Win32Backend::present(const Bitmap& frameBitmap, Rect) {
   if (!hwnd_ || frameBitmap.empty()) return;
   shown_ = frameBitmap.clone();
-  if (accessible_) accessible_->sync();
+  if (accessible_) accessible_->painted();
   if (!layered_) {
     InvalidateRect(hwnd_, nullptr, FALSE);
     return;
