@@ -99,7 +99,9 @@ AccessibleStates accessibleStates(const Control& control) {
   states.visible = control.isVisible();
   const Control* root = &control;
   while (root->parent()) root = root->parent();
-  states.showing = control.isShownInTree() && !control.pos().empty() && root->pos().contains(control.pos().center());
+  // Any part in the window: a fold-out panel below a collapsed window is not, a long text in a
+  // scrolled box is (its middle may lie far below).
+  states.showing = control.isShownInTree() && !control.pos().intersect(root->pos()).empty();
   if (auto* edit = dynamic_cast<const Edit*>(&control)) states.editable = !edit->isReadOnly();
   return states;
 }
@@ -114,6 +116,18 @@ std::string accessibleAction(const Control& control) {
     case AccessibleRole::Text: return control.takesKeyboardFocus() ? "activate" : "";
     default: return "";
   }
+}
+
+std::string accessibleValueText(const Control& control) {
+  if (auto* progress = dynamic_cast<const Progress*>(&control)) {
+    const int span = progress->maxValue() - progress->minValue();
+    const int percent = span > 0 ? (progress->value() - progress->minValue()) * 100 / span : 0;
+    return std::to_string(percent) + "%";
+  }
+  if (auto* combo = dynamic_cast<const Combo*>(&control)) return trimmed(combo->selectedText());
+  if (dynamic_cast<const Edit*>(&control)) return control.text();
+  if (auto* text = dynamic_cast<const RichEdit*>(&control)) return text->plainText();  // what a reader reads out
+  return {};
 }
 
 std::vector<Control*> accessibleChildren(Control& parent) {

@@ -34,6 +34,9 @@ std::string accessibleName(const Control& control);
 AccessibleStates accessibleStates(const Control& control);
 // What a user may ask of the control ("click", "jump", "press"); empty when nothing.
 std::string accessibleAction(const Control& control);
+// What the control holds, as text: a progress bar's percent ("42%"), a list's chosen entry, a
+// text box's text; empty for the rest.
+std::string accessibleValueText(const Control& control);
 // The exposed controls right under `parent`, in the layout's order; hidden ones are left out.
 std::vector<Control*> accessibleChildren(Control& parent);
 // For tests and logs: "push button", "check box", ...

@@ -1,6 +1,7 @@
-// Owns one reference of a COM interface. The thread that made it releases it.
+// Owns one reference of a COM interface, a BSTR or a VARIANT. The thread that made it releases it.
 #pragma once
 
+#include <oleauto.h>
 #include <unknwn.h>
 
 namespace platform::win {
@@ -40,6 +41,20 @@ class Bstr {
 
  private:
   BSTR text_;
+};
+
+// A VARIANT, cleared (its text freed, its interface released) at the end of its scope.
+struct Variant {
+  Variant() { VariantInit(&value); }
+  // The VT_I4 child id of an accessibility call.
+  explicit Variant(long childId) : Variant() {
+    value.vt = VT_I4;
+    value.lVal = childId;
+  }
+  Variant(const Variant&) = delete;
+  Variant& operator=(const Variant&) = delete;
+  ~Variant() { VariantClear(&value); }
+  VARIANT value;
 };
 
 }  // namespace platform::win

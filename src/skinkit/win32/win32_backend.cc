@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "skinkit/win32/accessible_win.h"
 #include "skinkit/win32/native_bitmap.h"
 #include "skinkit/win32/wide_text.h"
 
@@ -97,10 +98,12 @@ void Win32Backend::create(const std::string& title, Rect frame, WindowBackend* o
   hwnd_ = CreateWindowExW(exStyle, kWindowClass, wideText(title).c_str(), WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU,
                           frame.left, frame.top, frame.width(), frame.height(), ownerWindow, nullptr,
                           GetModuleHandleW(nullptr), this);
+  if (hwnd_) accessible_ = std::make_unique<AccessibleWindow>(hwnd_, events_, *this, ownerWindow != nullptr);
 }
 
 void Win32Backend::destroy() {
   endTextEntry();
+  accessible_.reset();
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
@@ -192,6 +195,7 @@ void Win32Backend::setInputEnabled(bool enabled) {
 void Win32Backend::present(const Bitmap& frameBitmap, Rect) {
   if (!hwnd_ || frameBitmap.empty()) return;
   shown_ = frameBitmap.clone();
+  if (accessible_) accessible_->painted();
   if (!layered_) {
     InvalidateRect(hwnd_, nullptr, FALSE);
     return;
@@ -328,6 +332,10 @@ std::optional<std::string> Win32Backend::pickFolder(const std::string& title, co
   return chosen;
 }
 
+void Win32Backend::forgetControl(Control* control) {
+  if (accessible_) accessible_->forget(control);
+}
+
 void Win32Backend::showPlainMessage(const std::string& text) {
   MessageBoxW(hwnd_, wideText(text).c_str(), L"", MB_OK);
 }
@@ -399,6 +407,11 @@ LRESULT Win32Backend::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND:
       return 1;
+    case WM_GETOBJECT:
+      if (accessible_) {
+        if (std::optional<LRESULT> answer = accessible_->answerGetObject(wParam, lParam)) return *answer;
+      }
+      break;
     default:
       break;
   }

@@ -1,13 +1,17 @@
 // A skinned window on Win32: an undecorated popup with a task bar button, per-pixel alpha
 // through UpdateLayeredWindow when the layout asks for a layered window, rounded corners as a
 // window region, caption dragging by the system's own move loop, the real edit control for
-// text boxes, a popup menu for combos, the folder picker (IFileDialog) and MessageBox.
+// text boxes, a popup menu for combos, the folder picker (IFileDialog) and MessageBox; its
+// controls for assistive technology through WM_GETOBJECT (accessible_win.h).
 // Window thread only.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
+
 #include "skinkit/backend/window_backend.h"
+#include "skinkit/win32/accessible_win.h"
 
 namespace skinkit {
 
@@ -42,6 +46,7 @@ class Win32Backend final : public WindowBackend {
                     std::function<void(int)> chosen) override;
   std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) override;
   void showPlainMessage(const std::string& text) override;
+  void forgetControl(Control* control) override;
 
   HWND window() const { return hwnd_; }
 
@@ -64,6 +69,7 @@ class Win32Backend final : public WindowBackend {
   Size round_;
   Bitmap shown_;
   std::function<void(std::string)> commit_;
+  std::unique_ptr<AccessibleWindow> accessible_;  // what WM_GETOBJECT serves
 };
 
 }  // namespace skinkit
