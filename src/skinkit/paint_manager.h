@@ -44,15 +44,16 @@ class PaintManager {
   // --- pictures
   // A registered name, else a file of the skin source (decoded once and kept); nullptr
   // when neither exists. Registered names win over files.
-  // At scale 2 a file's "@2x" twin ("skin/bg@2x.png") is taken where the skin has one.
+  // Above scale 1 a file's twin painted for the scale ("skin/bg@2x.png", "skin/bg@1.5x.png") is
+  // taken where the skin has one: the nearest at or above the scale, else the largest.
   const Bitmap* image(const std::string& nameOrPath, std::optional<Argb> mask = std::nullopt);
   // The window's scale factor; pictures are looked up for it.
-  void setScale(int scale);
+  void setScale(double scale);
   // Right to left: the window's layout is mirrored and its texts aligned to the other side;
   // pictures keep their direction. The window lays itself out again on a change.
   void setMirrored(bool mirrored);
   bool mirrored() const { return mirrored_; }
-  int scale() const { return scale_; }
+  double scale() const { return scale_; }
   // Registers a picture under a name; a name that is already registered keeps its picture
   // and the call answers false.
   bool addImage(const std::string& name, Bitmap bitmap);
@@ -97,7 +98,7 @@ class PaintManager {
   std::unique_ptr<Control> root_;
   std::map<std::string, Bitmap> registered_;
   std::map<std::string, Bitmap> decoded_;  // by lower-case path, mask and scale
-  int scale_ = 1;
+  double scale_ = 1;
   bool mirrored_ = false;
   FontTable fonts_;
   Argb disabledTextColor_ = 0xFFA7A6AA;

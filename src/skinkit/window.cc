@@ -265,7 +265,7 @@ void Window::schedulePaint() {
 
 void Window::paintTree() {
   // Text and shapes land on device pixels: sharp on a scale-2 screen at the same size in units.
-  const int scale = backend_ ? std::max(1, backend_->scaleFactor()) : 1;
+  const double scale = backend_ ? std::max(1.0, backend_->scaleFactor()) : 1.0;
   manager_.setScale(scale);
   if (backing_.width() != clientSize_.cx || backing_.height() != clientSize_.cy || backing_.scale() != scale ||
       backing_.empty())

@@ -67,9 +67,10 @@ class WindowBackend {
   // While disabled (a modal child is open) input is not delivered.
   virtual void setInputEnabled(bool enabled) = 0;
   virtual void setModal(bool modal) = 0;
-  // Device pixels to a unit of the window (2 on a high-density screen); the backing store
-  // is painted at that resolution.
-  virtual int scaleFactor() const = 0;
+  // Device pixels to a unit of the window (2 on a high-density screen, 1.5 on a Windows
+  // monitor at 144 DPI); the backing store is painted at that resolution. Frames, points and
+  // areas crossing this interface are in units.
+  virtual double scaleFactor() const = 0;
   // The window's backing store changed inside `dirty`; show it.
   virtual void present(const Bitmap& frame, Rect dirty) = 0;
   // A press at screen point p in the caption: let the user move the window.

@@ -2,12 +2,15 @@
 // through UpdateLayeredWindow when the layout asks for a layered window, rounded corners as a
 // window region, caption dragging by the system's own move loop, the real edit control for
 // text boxes, a popup menu for combos, the folder picker (IFileDialog) and MessageBox.
+// Drawn at its monitor's DPI (per-monitor aware): the window's units are 96-DPI pixels,
+// converted here at the edge to and from the device pixels Windows speaks in.
 // Window thread only.
 #pragma once
 
 #include <windows.h>
 
 #include "skinkit/backend/window_backend.h"
+#include "skinkit/win32/display_scale_win.h"
 
 namespace skinkit {
 
@@ -32,7 +35,7 @@ class Win32Backend final : public WindowBackend {
   Rect workArea() const override;
   void setInputEnabled(bool enabled) override;
   void setModal(bool) override {}
-  int scaleFactor() const override { return 1; }
+  double scaleFactor() const override;
   void present(const Bitmap& frame, Rect dirty) override;
   void beginCaptionDrag(Point screenPoint) override;
   void beginTextEntry(Rect area, const std::string& text, bool password, int maxChars,
@@ -53,6 +56,15 @@ class Win32Backend final : public WindowBackend {
   void commitEntry();
   void paintShown(HDC dc);
 
+  // --- the display's scale
+  int toDevice(int units) const { return Bitmap::toPixels(units, scaleFactor()); }
+  Point toUnits(Point device) const;
+  RECT deviceFrame() const;
+  // Sizes the window for `dpi` around its top-left corner or in `suggested` (WM_DPICHANGED's).
+  void applyDpi(UINT dpi, const RECT* suggested);
+  // Messages of the display's settings; true when handled.
+  bool handleDisplayChange(UINT message, WPARAM wParam, LPARAM lParam);
+
   WindowEvents& events_;
   HWND hwnd_ = nullptr;
   HWND entry_ = nullptr;
@@ -62,6 +74,8 @@ class Win32Backend final : public WindowBackend {
   bool layered_ = false;
   bool tracking_ = false;
   Size round_;
+  UINT dpi_ = kBaseDpi;
+  Size units_;  // the window's size in units
   Bitmap shown_;
   std::function<void(std::string)> commit_;
 };
