@@ -12,6 +12,7 @@
 
 #include "skinkit/attribute_text.h"
 #include "skinkit/bitmap.h"
+#include "skinkit/contrast.h"
 #include "skinkit/font_table.h"
 #include "skinkit/geometry.h"
 #include "skinkit/image_spec.h"
@@ -67,6 +68,10 @@ class PaintManager {
   void setDefaultDisabledColor(Argb color);
   Argb defaultLinkColor() const { return linkColor_; }
   Argb defaultLinkHoverColor() const { return linkHoverColor_; }
+  // A high-contrast theme's colours while the user has one on (nullptr: none); the window sets
+  // them before each paint.
+  const ContrastColors* contrastColors() const { return contrast_ ? &*contrast_ : nullptr; }
+  void setContrastColors(std::optional<ContrastColors> colors) { contrast_ = colors; }
 
   // --- default attributes (the layout's Default elements), by control class
   void setDefaultAttributes(const std::string& className, const std::string& attributeList);
@@ -104,6 +109,7 @@ class PaintManager {
   Argb disabledTextColor_ = 0xFFA7A6AA;
   Argb linkColor_ = 0xFF0000FF;
   Argb linkHoverColor_ = 0xFFD3215F;
+  std::optional<ContrastColors> contrast_;
   std::map<std::string, std::string> defaults_;  // lower-case class -> attribute list
   std::map<std::string, std::vector<Option*>> groups_;
   NotifySink* sink_ = nullptr;

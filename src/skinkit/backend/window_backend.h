@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "skinkit/bitmap.h"
+#include "skinkit/contrast.h"
 #include "skinkit/control.h"
 #include "skinkit/geometry.h"
 
@@ -88,6 +89,8 @@ class WindowBackend {
   // The display's own message box over the window: `text`, no caption, an OK button.
   // Returns when it is answered.
   virtual void showPlainMessage(const std::string& text) = 0;
+  // The colours of the user's high-contrast theme while one is on.
+  virtual std::optional<ContrastColors> contrastColors() const { return std::nullopt; }
   // A control leaves the window (assistive technology forgets it).
   virtual void forgetControl(Control*) {}
 };

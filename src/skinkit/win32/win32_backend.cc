@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skinkit/win32/high_contrast_win.h"
 #include "skinkit/win32/native_bitmap.h"
 #include "skinkit/win32/wide_text.h"
 
@@ -95,6 +96,8 @@ void Win32Backend::create(const std::string& title, Rect frame, WindowBackend* o
   if (hwnd_) applyDpi(dpiOfWindow(hwnd_), nullptr);
 }
 
+std::optional<ContrastColors> Win32Backend::contrastColors() const { return highContrastColors(forcedHighContrast_); }
+
 double Win32Backend::scaleFactor() const { return static_cast<double>(dpi_) / kBaseDpi; }
 
 Point Win32Backend::toUnits(Point device) const {
@@ -130,6 +133,12 @@ bool Win32Backend::handleDisplayChange(UINT message, WPARAM wParam, LPARAM lPara
       // DPI, where the system suggests, painted afresh for it.
       applyDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return true;
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+    case WM_SETTINGCHANGE:
+      // High contrast switched on or off, or its colours changed: the next frame reads them.
+      events_.onExposed();
+      return false;
     default:
       return false;
   }

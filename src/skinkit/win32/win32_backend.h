@@ -46,7 +46,12 @@ class Win32Backend final : public WindowBackend {
   std::optional<std::string> pickFolder(const std::string& title, const std::string& initial) override;
   void showPlainMessage(const std::string& text) override;
 
+  std::optional<ContrastColors> contrastColors() const override;
+
   HWND window() const { return hwnd_; }
+  // Wine reports no high-contrast theme whatever its settings say: a test switches the
+  // system's colours and forces the theme on here.
+  void forceHighContrastForTesting() { forcedHighContrast_ = true; }
 
  private:
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -76,6 +81,7 @@ class Win32Backend final : public WindowBackend {
   Size round_;
   UINT dpi_ = kBaseDpi;
   Size units_;  // the window's size in units
+  bool forcedHighContrast_ = false;
   Bitmap shown_;
   std::function<void(std::string)> commit_;
 };
