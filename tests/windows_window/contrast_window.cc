@@ -12,14 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "review_scenes.h"
-#include "skinkit/application.h"
+#include "english_skin.h"
 #include "skinkit/container.h"
 #include "skinkit/controls/label.h"
 #include "skinkit/controls/option.h"
@@ -32,11 +29,6 @@ using namespace skinreview;
 using skinkit::Argb;
 using skinkit::Bitmap;
 using skinkit::Rect;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The texts on the window (a folded panel's lie below its bottom edge).
 void shownTexts(skinkit::Control* control, Rect client, std::vector<skinkit::Label*>& out) {
@@ -122,15 +114,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: contrast_window <skin.zip> <picture folder>\n");
     return 2;
   }
-  const std::string zip = readFile(argv[1]);
   const std::filesystem::path folder = argv[2];
   std::filesystem::create_directories(folder);
-  skinkit::Application app(skinkit::Backend::Auto);
-  app.addZipResource(kSkinResource, std::span(reinterpret_cast<const unsigned char*>(zip.data()), zip.size()));
-  const Language* english = findLanguage("english");
-  const auto skin = app.resource(skinkit::ResourceType::ZipResource, kSkinResource, "skin\\");
-  const auto texts = skin && english ? LanguageTexts::load(*skin, english->file()) : std::nullopt;
-  if (!texts || app.backend() != skinkit::Backend::Win32) {
+  windows_window::EnglishSkin skin;
+  if (!skin.load(argv[1])) {
     std::fprintf(stderr, "no skin, or no Win32 window\n");
     return 2;
   }
@@ -145,7 +132,7 @@ int main(int argc, char** argv) {
   if (!reported) std::printf("the system reports no high-contrast theme (Wine's SPI_GETHIGHCONTRAST); forced on\n");
   // The install page, then the settings panel with its list, folder box and buttons.
   for (const auto& [scene, name] : {std::pair{MainScene::Install, "install"}, std::pair{MainScene::Settings, "settings"}}) {
-    std::unique_ptr<SkinWindow> window = makeMainWindow(app, scene, *english, *texts);
+    std::unique_ptr<SkinWindow> window = skin.window(scene);
     auto* backend = static_cast<skinkit::Win32Backend*>(window->backend());
     if (!reported) backend->forceHighContrastForTesting();
     window->centerWindow();

@@ -14,13 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "review_scenes.h"
-#include "skinkit/application.h"
+#include "english_skin.h"
 #include "skinkit/win32/display_scale_win.h"
 #include "skinkit/win32/win32_backend.h"
 
@@ -29,11 +26,6 @@ namespace {
 using namespace skinreview;
 using skinkit::Bitmap;
 using skinkit::Rect;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // How steep the picture's edges are inside `area` (units): the mean squared step between
 // neighbouring device pixels, on the picture laid over white. An edge of contrast C spread
@@ -149,7 +141,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dpi_window <skin.zip> <picture folder> <dpi> <linux.png> <linux-at-1.png>\n");
     return 2;
   }
-  const std::string zip = readFile(argv[1]);
+  using windows_window::readFile;
   const std::filesystem::path folder = argv[2];
   const UINT dpi = static_cast<UINT>(std::atoi(argv[3]));
   const Bitmap linuxAtOne = Bitmap::decode(readFile(argv[5]));
@@ -160,17 +152,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no DPI given\n");
     return 2;
   }
-  skinkit::Application app(skinkit::Backend::Auto);
-  app.addZipResource(kSkinResource, std::span(reinterpret_cast<const unsigned char*>(zip.data()), zip.size()));
-  const Language* english = findLanguage("english");
-  const auto skin = app.resource(skinkit::ResourceType::ZipResource, kSkinResource, "skin\\");
-  const auto texts = skin && english ? LanguageTexts::load(*skin, english->file()) : std::nullopt;
-  if (!texts || app.backend() != skinkit::Backend::Win32) {
+  windows_window::EnglishSkin skin;
+  if (!skin.load(argv[1])) {
     std::fprintf(stderr, "no skin, or no Win32 window\n");
     return 2;
   }
   bool ok = awareOfEachMonitor();
-  std::unique_ptr<SkinWindow> window = makeMainWindow(app, MainScene::Install, *english, *texts);
+  std::unique_ptr<SkinWindow> window = skin.window(MainScene::Install);
   window->centerWindow();
   window->show(true);
   auto* backend = static_cast<skinkit::Win32Backend*>(window->backend());

@@ -26,11 +26,12 @@ bool write(const skinart::Picture& picture, const std::filesystem::path& root) {
   auto twin = [&path](const char* factor) {
     return path.parent_path() / (path.stem().string() + "@" + factor + "x" + path.extension().string());
   };
-  // Controls and icons, whose sizes land on whole pixels at 1.5; the large pictures are
+  // Controls and badges, whose sizes land on whole pixels at 1.5; the large pictures are
   // gradients and photographs that lose nothing drawn down from 2x, and would cost the
-  // program's size.
+  // program's size. The application icons go to the system, which picks its own size.
   const bool smallControl = std::max(canvas.width(), canvas.height()) <= kLargestAtOneAndAHalf &&
-                            canvas.width() % 2 == 0 && canvas.height() % 2 == 0;
+                            canvas.width() % 2 == 0 && canvas.height() % 2 == 0 &&
+                            picture.path.rfind("skin/icon/", 0) != 0;
   return canvas.writePng(path) && canvas.writePng(twin("2"), 2) && (!smallControl || canvas.writePng(twin("1.5"), 1.5));
 }
 
