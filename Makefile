@@ -198,7 +198,7 @@ windows-test-build: deps
 	@scripts/install-deps.sh windows-tests
 	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WINDOWS_TEST_TRIPLET) $(WINDOWS_DEPS) tests
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_SANITIZE=ON
-	cmake --build $(TEST_DIR) -j $(JOBS) --target stage wayloft-ui-drive wayloft-stamp wayloft_skin_files
+	cmake --build $(TEST_DIR) -j $(JOBS) --target stage wayloft-ui-drive wayloft-stamp wayloft-scene-render wayloft_skin_files
 	cmake -S . -B $(WINDOWS_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAYLOFT_WINDOWS_PROGRAM=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/MingwToolchain.cmake -DWAYLOFT_MINGW_TRIPLET=$(WINDOWS_TEST_TRIPLET) \
 	  -DWAYLOFT_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DEPS)/$(WINDOWS_TEST_TRIPLET)/prefix \
@@ -206,6 +206,7 @@ windows-test-build: deps
 	  -DWAYLOFT_HOST_STAGE=$(CURDIR)/$(TEST_DIR)/tools/stage/stage \
 	  -DWAYLOFT_HOST_UI_DRIVE=$(CURDIR)/$(TEST_DIR)/tools/ui-drive/wayloft-ui-drive \
 	  -DWAYLOFT_HOST_STAMP=$(CURDIR)/$(TEST_DIR)/tools/stamp/wayloft-stamp \
+	  -DWAYLOFT_HOST_SCENE_RENDER=$(CURDIR)/$(TEST_DIR)/tools/skin-art/wayloft-scene-render \
 	  -DWAYLOFT_SKIN_ZIP=$(CURDIR)/$(TEST_DIR)/skin/wayloft_skin_zip.zip
 	cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS) $(WINDOWS_TEST_TARGETS)
 

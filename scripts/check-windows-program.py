@@ -7,7 +7,8 @@
 - its version resource: fixed file and product version <version>, and the strings Windows shows
   (company, description, product, versions, original file name) in US English, Unicode;
 - its manifest (type 24, id 1): administrator rights without UI access, version 6 of the
-  common controls;
+  common controls, per-monitor DPI awareness (v2, with per-monitor and "true/pm" for older
+  systems);
 - the skin ("ZIPRES" 138) and the icon group 143 are there.
 Prints one line per fault and exits 1 when there is any.
 """
@@ -129,6 +130,13 @@ def check_manifest(text, faults):
                 if e.get("name") == "Microsoft.Windows.Common-Controls"]
     if not any(c.get("version") == "6.0.0.0" and c.get("publicKeyToken") == "6595b64144ccf1df" for c in controls):
         faults.append("the manifest does not bind version 6 of the common controls")
+    settings = "%sapplication/%swindowsSettings/" % (v3, v3)
+    aware = [e.text.strip() for e in root.findall(settings + "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware")]
+    awareness = [[part.strip() for part in e.text.split(",")]
+                 for e in root.findall(settings + "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness")]
+    if aware != ["true/pm"] or awareness != [["PerMonitorV2", "PerMonitor"]]:
+        faults.append("the manifest does not declare per-monitor DPI awareness (v2, then per-monitor, "
+                      "and true/pm for older systems)")
 
 
 def main(program, roots, version):

@@ -52,7 +52,7 @@ class Application {
   void setFolderPickerAnswerForTesting(std::optional<std::string> answer) { folderAnswer_ = std::move(answer); }
   const std::optional<std::string>& folderPickerAnswer() const { return folderAnswer_; }
   // Headless backend: the scale factor of the windows made from now on (2: a high-density screen).
-  void setHeadlessScale(int scale) { headlessScale_ = scale; }
+  void setHeadlessScale(double scale) { headlessScale_ = scale; }
   // Any backend: `answer` gets the text of each plain message box instead of the display;
   // its return answers the box.
   void setPlainMessageAnswerForTesting(std::function<void(const std::string&)> answer) {
@@ -66,7 +66,7 @@ class Application {
   std::map<int, std::shared_ptr<const ResourceSource>> zipResources_;
   std::string skinRoot_;
   std::optional<std::string> folderAnswer_;
-  int headlessScale_ = 1;
+  double headlessScale_ = 1;
   std::function<void(const std::string&)> plainMessageAnswer_;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 
+#include <cmath>
 #include <string>
 #include <optional>
 #include <string_view>
@@ -21,9 +22,9 @@ class Bitmap {
  public:
   Bitmap() = default;
   Bitmap(int width, int height);  // transparent
-  // `scale` device pixels to a unit each way (a backing store for a scale-2 screen): drawing
-  // into it takes the sizes above and lands at full resolution.
-  Bitmap(int width, int height, int scale);
+  // `scale` device pixels to a unit each way (a backing store for a scale-2 screen, or 1.5 at
+  // 144 DPI): drawing into it takes the sizes above and lands at full resolution.
+  Bitmap(int width, int height, double scale);
   // Takes over a reference to the platform's picture.
   explicit Bitmap(NativeBitmap* adopted);
   Bitmap(const Bitmap& other);  // shares the pixels, as a registered image does
@@ -40,13 +41,15 @@ class Bitmap {
   // The size in units, the one layouts and drawing use.
   int width() const;
   int height() const;
-  // Device pixels to a unit: 2 for a picture made for scale-2 screens.
-  int scale() const;
+  // Device pixels to a unit: 2 for a picture made for scale-2 screens, 1.5 for 144 DPI.
+  double scale() const;
   // Marks the pixels as `scale` to a unit; the size in units shrinks by as much.
-  void setScale(int scale);
+  void setScale(double scale);
   int pixelWidth() const;
   int pixelHeight() const;
   NativeBitmap* native() const { return native_; }
+  // Units to device pixels at `scale`, the one rounding every backend and bitmap uses.
+  static int toPixels(int units, double scale) { return static_cast<int>(std::lround(units * scale)); }
   // A fresh copy, so drawing into it leaves the original alone.
   Bitmap clone() const;
 

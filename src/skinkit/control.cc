@@ -164,13 +164,16 @@ void Control::paint(PaintContext& ctx) {
   paintBorder(ctx);
 }
 
+// Under a high-contrast theme a container's colour or picture is decoration behind texts, and
+// gives way to the theme's background; a leaf's picture (a logo, an icon) stays.
 void Control::paintBkColor(PaintContext& ctx) {
-  if (!(bkColor_ >> 24)) return;
+  if (!(bkColor_ >> 24) || (ctx.manager.contrastColors() && dynamic_cast<Container*>(this))) return;
   ctx.canvas.fillRect(pos_, bkColor_);
 }
 
 void Control::paintBkImage(PaintContext& ctx) {
-  if (!bkImage_.empty()) drawImage(ctx, bkImage_);
+  if (bkImage_.empty() || (ctx.manager.contrastColors() && dynamic_cast<Container*>(this))) return;
+  drawImage(ctx, bkImage_);
 }
 
 void Control::paintBorder(PaintContext& ctx) {

@@ -1,6 +1,8 @@
 #include "skinkit/paint_manager.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "log/log.h"
 #include "skinkit/control.h"
@@ -32,19 +34,38 @@ Control* PaintManager::findControl(std::string_view name) const {
 
 Control* PaintManager::findControlAt(Point p) const { return root_ ? root_->findAt(p) : nullptr; }
 
+namespace {
+
+// The twins the skin tools paint beside each picture, in the order a scale prefers them: the
+// smallest at or above it (drawn down a little, never blown up), then the larger ones below.
+std::vector<double> twinScalesFor(double scale) {
+  static constexpr double kTwins[] = {1.5, 2};
+  std::vector<double> order;
+  if (scale <= 1) return order;
+  for (double twin : kTwins)
+    if (twin >= scale) order.push_back(twin);
+  for (auto it = std::rbegin(kTwins); it != std::rend(kTwins); ++it)
+    if (*it < scale) order.push_back(*it);
+  return order;
+}
+
+}  // namespace
+
 const Bitmap* PaintManager::image(const std::string& nameOrPath, std::optional<Argb> mask) {
   if (nameOrPath.empty()) return nullptr;
   if (auto it = registered_.find(nameOrPath); it != registered_.end()) return &it->second;
   std::string key = toLower(normalizeResourcePath(nameOrPath));
   if (mask) key += "#" + std::to_string(*mask);
-  if (scale_ > 1) key += "@" + std::to_string(scale_);
+  if (scale_ > 1) key += scaledPicturePath("", scale_);
   if (auto it = decoded_.find(key); it != decoded_.end()) return it->second.empty() ? nullptr : &it->second;
   Bitmap bitmap;
   std::optional<std::string> bytes;
-  int bytesScale = 1;
-  if (scale_ > 1 && source_) {
-    bytes = source_->read(scaledPicturePath(nameOrPath, scale_));
-    if (bytes) bytesScale = scale_;
+  double bytesScale = 1;
+  for (double twin : twinScalesFor(scale_)) {
+    if (!source_ || (bytes = source_->read(scaledPicturePath(nameOrPath, twin)))) {
+      if (bytes) bytesScale = twin;
+      break;
+    }
   }
   if (!bytes && source_) bytes = source_->read(nameOrPath);
   if (!bytes) {
@@ -59,7 +80,7 @@ const Bitmap* PaintManager::image(const std::string& nameOrPath, std::optional<A
   return slot.empty() ? nullptr : &slot;
 }
 
-void PaintManager::setScale(int scale) {
+void PaintManager::setScale(double scale) {
   if (scale < 1 || scale == scale_) return;
   scale_ = scale;
   invalidate(root_ ? root_->pos() : Rect{});

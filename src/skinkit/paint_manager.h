@@ -12,6 +12,7 @@
 
 #include "skinkit/attribute_text.h"
 #include "skinkit/bitmap.h"
+#include "skinkit/contrast.h"
 #include "skinkit/font_table.h"
 #include "skinkit/geometry.h"
 #include "skinkit/image_spec.h"
@@ -44,15 +45,16 @@ class PaintManager {
   // --- pictures
   // A registered name, else a file of the skin source (decoded once and kept); nullptr
   // when neither exists. Registered names win over files.
-  // At scale 2 a file's "@2x" twin ("skin/bg@2x.png") is taken where the skin has one.
+  // Above scale 1 a file's twin painted for the scale ("skin/bg@2x.png", "skin/bg@1.5x.png") is
+  // taken where the skin has one: the nearest at or above the scale, else the largest.
   const Bitmap* image(const std::string& nameOrPath, std::optional<Argb> mask = std::nullopt);
   // The window's scale factor; pictures are looked up for it.
-  void setScale(int scale);
+  void setScale(double scale);
   // Right to left: the window's layout is mirrored and its texts aligned to the other side;
   // pictures keep their direction. The window lays itself out again on a change.
   void setMirrored(bool mirrored);
   bool mirrored() const { return mirrored_; }
-  int scale() const { return scale_; }
+  double scale() const { return scale_; }
   // Registers a picture under a name; a name that is already registered keeps its picture
   // and the call answers false.
   bool addImage(const std::string& name, Bitmap bitmap);
@@ -66,6 +68,10 @@ class PaintManager {
   void setDefaultDisabledColor(Argb color);
   Argb defaultLinkColor() const { return linkColor_; }
   Argb defaultLinkHoverColor() const { return linkHoverColor_; }
+  // A high-contrast theme's colours while the user has one on (nullptr: none); the window sets
+  // them before each paint.
+  const ContrastColors* contrastColors() const { return contrast_ ? &*contrast_ : nullptr; }
+  void setContrastColors(std::optional<ContrastColors> colors) { contrast_ = colors; }
 
   // --- default attributes (the layout's Default elements), by control class
   void setDefaultAttributes(const std::string& className, const std::string& attributeList);
@@ -97,12 +103,13 @@ class PaintManager {
   std::unique_ptr<Control> root_;
   std::map<std::string, Bitmap> registered_;
   std::map<std::string, Bitmap> decoded_;  // by lower-case path, mask and scale
-  int scale_ = 1;
+  double scale_ = 1;
   bool mirrored_ = false;
   FontTable fonts_;
   Argb disabledTextColor_ = 0xFFA7A6AA;
   Argb linkColor_ = 0xFF0000FF;
   Argb linkHoverColor_ = 0xFFD3215F;
+  std::optional<ContrastColors> contrast_;
   std::map<std::string, std::string> defaults_;  // lower-case class -> attribute list
   std::map<std::string, std::vector<Option*>> groups_;
   NotifySink* sink_ = nullptr;

@@ -1,5 +1,9 @@
 #include "skinkit/resource_source.h"
 
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
 namespace skinkit {
 
 std::string normalizeResourcePath(std::string_view path) {
@@ -14,12 +18,15 @@ std::string normalizeResourcePath(std::string_view path) {
   return out;
 }
 
-std::string scaledPicturePath(std::string_view path, int scale) {
+std::string scaledPicturePath(std::string_view path, double scale) {
   std::string out = normalizeResourcePath(path);
   const std::size_t slash = out.rfind('/');
   std::size_t dot = out.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = out.size();
-  out.insert(dot, "@" + std::to_string(scale) + "x");
+  std::ostringstream factor;
+  factor.imbue(std::locale::classic());
+  factor << std::setprecision(3) << scale;
+  out.insert(dot, "@" + factor.str() + "x");
   return out;
 }
 

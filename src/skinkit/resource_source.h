@@ -20,7 +20,8 @@ class ResourceSource {
 
 // "skin\\anima/1.png" -> "skin/anima/1.png": one separator, no leading "./" or "/".
 std::string normalizeResourcePath(std::string_view path);
-// The twin of a picture painted for `scale` device pixels a unit: "skin/bg.png" -> "skin/bg@2x.png".
-std::string scaledPicturePath(std::string_view path, int scale);
+// The twin of a picture painted for `scale` device pixels a unit: "skin/bg.png" -> "skin/bg@2x.png",
+// 1.5 -> "skin/bg@1.5x.png".
+std::string scaledPicturePath(std::string_view path, double scale);
 
 }  // namespace skinkit

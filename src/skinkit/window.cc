@@ -265,12 +265,14 @@ void Window::schedulePaint() {
 
 void Window::paintTree() {
   // Text and shapes land on device pixels: sharp on a scale-2 screen at the same size in units.
-  const int scale = backend_ ? std::max(1, backend_->scaleFactor()) : 1;
+  const double scale = backend_ ? std::max(1.0, backend_->scaleFactor()) : 1.0;
   manager_.setScale(scale);
   if (backing_.width() != clientSize_.cx || backing_.height() != clientSize_.cy || backing_.scale() != scale ||
       backing_.empty())
     backing_ = Bitmap(clientSize_.cx, clientSize_.cy, scale);
-  backing_.fill(0);
+  manager_.setContrastColors(backend_ ? backend_->contrastColors() : std::nullopt);
+  const ContrastColors* scheme = manager_.contrastColors();
+  backing_.fill(scheme ? scheme->window : 0);
   auto canvas = Canvas::on(backing_);
   if (Control* root = manager_.root()) {
     PaintContext ctx{*canvas, manager_};
@@ -281,14 +283,16 @@ void Window::paintTree() {
 }
 
 // As GTK does, the ring shows once the keyboard is used and goes with the next press of the
-// mouse; it takes the skin's link colour, rounded as the skin's buttons are.
+// mouse; it takes the skin's link colour (a high-contrast theme's highlight), rounded as the
+// skin's buttons are.
 void Window::paintFocusRing(Canvas& canvas) {
   Control* focused = router_.focused();
   if (!focusVisible_ || !focused || !focused->isShownInTree()) return;
   const Rect r = focused->pos();
   const double x = r.left - 1.5, y = r.top - 1.5, w = r.width() + 3.0, h = r.height() + 3.0;
   const double radius = std::min(6.0, std::min(w, h) / 2);
-  canvas.strokeRoundRect(x, y, w, h, radius, manager_.defaultLinkColor(), 2);
+  const ContrastColors* scheme = manager_.contrastColors();
+  canvas.strokeRoundRect(x, y, w, h, radius, scheme ? scheme->highlight : manager_.defaultLinkColor(), 2);
 }
 
 void Window::paintNow() {

@@ -67,7 +67,7 @@ void SlideAnimator::buildStrip() {
   const int n = settings_.frameCount;
   skinkit::PaintManager& manager = window_.paintManager();
   // Composed at the window's scale, so the pictures and captions stay sharp at scale 2.
-  const int scale = manager.scale();
+  const double scale = manager.scale();
   skinkit::Bitmap strip((n + 1) * kPictureWidth, kPictureHeight, scale);
   // The window counted the pictures; asking for one past them would only log it missing.
   for (int k = 1; k <= n; ++k) {

@@ -2,6 +2,7 @@
 // it, and every picture the layouts and the installer name, present and of its size.
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -114,6 +115,14 @@ TEST_F(SkinTest, EveryPictureALayoutNamesIsThereAndDecodes) {
     const Bitmap twice = picture(archive, skinkit::scaledPicturePath(path, 2));
     EXPECT_EQ(twice.width(), 2 * once.width()) << path;
     EXPECT_EQ(twice.height(), 2 * once.height()) << path;
+    // The small controls also have one for 144 DPI, on 1.5 times the pixels.
+    const bool smallControl = std::max(once.width(), once.height()) <= 64 && once.width() % 2 == 0 && once.height() % 2 == 0;
+    const Bitmap oneAndAHalf = picture(archive, skinkit::scaledPicturePath(path, 1.5));
+    EXPECT_EQ(oneAndAHalf.empty(), !smallControl) << path;
+    if (!oneAndAHalf.empty()) {
+      EXPECT_EQ(oneAndAHalf.width(), once.width() * 3 / 2) << path;
+      EXPECT_EQ(oneAndAHalf.height(), once.height() * 3 / 2) << path;
+    }
   }
 }
 

@@ -154,6 +154,26 @@ TEST_F(PaintingTest, ScaleTwoPaintsAtFullResolution) {
   EXPECT_GT(inkIn(frame, {80, 90, 160, 130}, kGreen), 20);
 }
 
+// A fractional scale (144 DPI on Windows) paints on that many pixels and takes the nearest
+// twin at or above it, else the largest: "@1.5x" (cyan), "@2x" (magenta).
+TEST_F(PaintingTest, FractionalScalesTakeTheNearestTwin) {
+  struct Case {
+    double scale;
+    int pixelWidth;
+    Argb closeButton;
+  } const cases[] = {{1.25, 500, 0xFF00FFFFu}, {1.5, 600, 0xFF00FFFFu}, {1.75, 700, 0xFFFF00FFu}, {3, 1200, 0xFFFF00FFu}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    dynamic_cast<HeadlessBackend&>(*window.backend()).setScaleFactor(c.scale);
+    window.invalidate({});
+    const Bitmap& frame = window.frameBitmap();
+    EXPECT_EQ(frame.scale(), c.scale);
+    EXPECT_EQ(frame.width(), 400);
+    EXPECT_EQ(frame.pixelWidth(), c.pixelWidth);
+    EXPECT_EQ(frame.pixel(Bitmap::toPixels(375, c.scale), Bitmap::toPixels(15, c.scale)), c.closeButton);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1,6 +1,6 @@
 // The installer program's manifest as Windows reads it: the activation context made from the
-// executable asks for administrator rights without UI access and binds version 6 of the common
-// controls.
+// executable asks for administrator rights without UI access, binds version 6 of the common
+// controls and declares per-monitor DPI awareness (v2 first, "true/pm" for older systems).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -69,6 +69,22 @@ TEST(InstallerManifest, DependsOnTheSixthCommonControls) {
       controlsSix = true;
   }
   EXPECT_TRUE(controlsSix) << count << " assemblies bound";
+}
+
+// The settings as the system's loader reads them, one namespace per Windows generation.
+std::wstring setting(HANDLE context, const wchar_t* space, const wchar_t* name) {
+  wchar_t value[128] = {};
+  SIZE_T written = 0;
+  if (!QueryActCtxSettingsW(0, context, space, name, value, 128, &written)) return L"<none>";
+  return value;
+}
+
+TEST(InstallerManifest, DeclaresPerMonitorDpiAwareness) {
+  ActivationContext context;
+  ASSERT_NE(context.handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(setting(context.handle, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
+            L"PerMonitorV2, PerMonitor");
+  EXPECT_EQ(setting(context.handle, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), L"true/pm");
 }
 
 }  // namespace

@@ -40,8 +40,9 @@ void blurAlpha(std::vector<double>& alpha, int width, int height, double blur) {
 }
 
 // The recorded strokes as an image of `scale` device pixels a unit; the caller owns it.
-cairo_surface_t* render(cairo_surface_t* recording, int width, int height, int scale) {
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
+cairo_surface_t* render(cairo_surface_t* recording, int width, int height, double scale) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::lround(width * scale)),
+                                                      static_cast<int>(std::lround(height * scale)));
   cairo_surface_set_device_scale(image, scale, scale);
   cairo_t* cr = cairo_create(image);
   cairo_set_source_surface(cr, recording, 0, 0);
@@ -82,7 +83,7 @@ std::uint32_t Canvas::pixel(int x, int y) const {
   return (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
 }
 
-bool Canvas::writePng(const std::filesystem::path& path, int scale) const {
+bool Canvas::writePng(const std::filesystem::path& path, double scale) const {
   cairo_surface_t* image = render(recording_, width_, height_, scale);
   const bool ok = cairo_surface_write_to_png(image, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(image);

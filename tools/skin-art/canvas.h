@@ -29,7 +29,7 @@ class Canvas {
   // Straight (not premultiplied) ARGB of one pixel at 1x, once the picture is painted.
   std::uint32_t pixel(int x, int y) const;
   // The picture at `scale` device pixels a unit (width * scale by height * scale).
-  bool writePng(const std::filesystem::path& path, int scale = 1) const;
+  bool writePng(const std::filesystem::path& path, double scale = 1) const;
 
   // Paints what `shape` fills as a blurred shadow of `color` at `opacity`, moved by (dx, dy).
   void shadow(const std::function<void(cairo_t*)>& shape, Color color, double opacity, double blur, double dx, double dy);

@@ -299,7 +299,7 @@ void GtkBackend::setModal(bool modal) {
   if (window_) gtk_window_set_modal(GTK_WINDOW(window_), modal);
 }
 
-int GtkBackend::scaleFactor() const { return canvas_ ? gtk_widget_get_scale_factor(canvas_) : 1; }
+double GtkBackend::scaleFactor() const { return canvas_ ? gtk_widget_get_scale_factor(canvas_) : 1; }
 
 void GtkBackend::present(const Bitmap& frame, Rect dirty) {
   shown_ = frame;

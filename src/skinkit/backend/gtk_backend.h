@@ -35,7 +35,7 @@ class GtkBackend final : public WindowBackend {
   Rect workArea() const override;
   void setInputEnabled(bool enabled) override { inputEnabled_ = enabled; }
   void setModal(bool modal) override;
-  int scaleFactor() const override;
+  double scaleFactor() const override;
   void present(const Bitmap& frame, Rect dirty) override;
   void beginCaptionDrag(Point screenPoint) override;
   void beginTextEntry(Rect area, const std::string& text, bool password, int maxChars,

@@ -27,7 +27,7 @@ class HeadlessBackend final : public WindowBackend {
   Rect workArea() const override { return {0, 0, 1920, 1040}; }
   void setInputEnabled(bool enabled) override { inputEnabled_ = enabled; }
   void setModal(bool modal) override { modal_ = modal; }
-  int scaleFactor() const override { return scale_; }
+  double scaleFactor() const override { return scale_; }
   void present(const Bitmap&, Rect) override { ++presented_; }
   void beginCaptionDrag(Point) override { ++captionDrags_; }
   void beginTextEntry(Rect area, const std::string& text, bool password, int maxChars,
@@ -45,7 +45,7 @@ class HeadlessBackend final : public WindowBackend {
   bool isModal() const { return modal_; }
   int presentedFrames() const { return presented_; }
   // As a desktop set to another scale would; the window paints at it from its next frame.
-  void setScaleFactor(int scale) { scale_ = scale; }
+  void setScaleFactor(double scale) { scale_ = scale; }
   int captionDrags() const { return captionDrags_; }
   // The open text entry: type into it and end it as the user would.
   bool hasTextEntry() const { return static_cast<bool>(commit_); }
@@ -65,7 +65,7 @@ class HeadlessBackend final : public WindowBackend {
   bool inputEnabled_ = true;
   bool modal_ = false;
   int presented_ = 0;
-  int scale_ = 1;
+  double scale_ = 1;
   int captionDrags_ = 0;
   std::function<void(std::string)> commit_;
   std::vector<std::optional<std::string>> dropDownItems_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "skinkit/bitmap.h"
+#include "skinkit/contrast.h"
 #include "skinkit/control.h"
 #include "skinkit/geometry.h"
 
@@ -67,9 +68,10 @@ class WindowBackend {
   // While disabled (a modal child is open) input is not delivered.
   virtual void setInputEnabled(bool enabled) = 0;
   virtual void setModal(bool modal) = 0;
-  // Device pixels to a unit of the window (2 on a high-density screen); the backing store
-  // is painted at that resolution.
-  virtual int scaleFactor() const = 0;
+  // Device pixels to a unit of the window (2 on a high-density screen, 1.5 on a Windows
+  // monitor at 144 DPI); the backing store is painted at that resolution. Frames, points and
+  // areas crossing this interface are in units.
+  virtual double scaleFactor() const = 0;
   // The window's backing store changed inside `dirty`; show it.
   virtual void present(const Bitmap& frame, Rect dirty) = 0;
   // A press at screen point p in the caption: let the user move the window.
@@ -87,6 +89,8 @@ class WindowBackend {
   // The display's own message box over the window: `text`, no caption, an OK button.
   // Returns when it is answered.
   virtual void showPlainMessage(const std::string& text) = 0;
+  // The colours of the user's high-contrast theme while one is on.
+  virtual std::optional<ContrastColors> contrastColors() const { return std::nullopt; }
   // A control leaves the window (assistive technology forgets it).
   virtual void forgetControl(Control*) {}
 };

@@ -104,7 +104,16 @@ void Combo::paint(PaintContext& ctx) {
     style = mirroredAlign(style);
   }
   TextLook look{font, color, color, style, mirrored};
-  TextLayout layout(item->richText(), ctx.manager.fonts(), look, pos_.deflate(padding));
+  const ContrastColors* scheme = ctx.manager.contrastColors();
+  if (scheme) {
+    // The plate reaches the edge on the text's side and leaves the drop-down arrow showing.
+    Rect plate = pos_.deflate(padding);
+    (mirrored ? plate.right : plate.left) = mirrored ? pos_.right : pos_.left;
+    look = legibleLook(ctx.canvas, scheme, look, plate, TextRole::Plain, enabled_);
+    paintOutline(ctx.canvas, pos_, look.color);
+  }
+  TextLayout layout(scheme ? withoutOwnColors(item->richText()) : item->richText(), ctx.manager.fonts(), look,
+                    pos_.deflate(padding));
   ctx.canvas.drawText(layout);
 }
 

@@ -66,6 +66,10 @@ void Edit::paintText(PaintContext& ctx) {
   if (text_.empty()) return;
   RichText shown = plainRun(password_ ? bullets(text_.size()) : text_);
   TextLook look{font_, currentTextColor(), 0, kSingleLine | kAlignVCenter | kEndEllipsis};
+  if (const ContrastColors* scheme = ctx.manager.contrastColors()) {
+    look = legibleLook(ctx.canvas, scheme, look, pos_, TextRole::Plain, enabled_);
+    paintOutline(ctx.canvas, pos_, look.color);
+  }
   ctx.canvas.drawText(TextLayout(shown, ctx.manager.fonts(), look, pos_.deflate(textPadding_)));
 }
 
@@ -97,8 +101,10 @@ void RichEdit::paintText(PaintContext& ctx) {
   Rect box = pos_.deflate(textPadding_);
   if (text_.empty() || box.empty()) return;
   TextLook look{font_, currentTextColor(), ctx.manager.defaultLinkColor(), kWordBreak};
+  const ContrastColors* scheme = ctx.manager.contrastColors();
+  look = legibleLook(ctx.canvas, scheme, look, pos_, TextRole::Plain, enabled_);
   Rect laidOut{box.left, box.top - scrollPos_, box.right, box.top - scrollPos_ + 1000000};
-  TextLayout layout(richText(), ctx.manager.fonts(), look, laidOut);
+  TextLayout layout(scheme ? withoutOwnColors(richText()) : richText(), ctx.manager.fonts(), look, laidOut);
   contentHeight_ = layout.size().cy;
   {
     CanvasState state(ctx.canvas);

@@ -88,8 +88,16 @@ Rect Label::textBox() const {
 void Label::paintText(PaintContext& ctx) {
   if (text_.empty()) return;
   TextLook look{font_, currentTextColor(), ctx.manager.defaultLinkColor(), shownTextStyle(), ctx.manager.mirrored()};
-  TextLayout layout(richText(), ctx.manager.fonts(), look, textBox());
-  ctx.canvas.drawText(layout);
+  const ContrastColors* scheme = ctx.manager.contrastColors();
+  if (!scheme) {
+    ctx.canvas.drawText(TextLayout(richText(), ctx.manager.fonts(), look, textBox()));
+    return;
+  }
+  // A button's face is its plate, outlined since its picture is under it.
+  const bool button = textRole() == TextRole::Button;
+  look = legibleLook(ctx.canvas, scheme, look, button ? pos_ : textBox(), textRole(), enabled_);
+  ctx.canvas.drawText(TextLayout(withoutOwnColors(richText()), ctx.manager.fonts(), look, textBox()));
+  if (button) paintOutline(ctx.canvas, pos_, look.color);
 }
 
 int Label::linkAt(Point p) const {

@@ -3,6 +3,7 @@
 // and text colours). Window thread only.
 #pragma once
 
+#include "skinkit/contrast.h"
 #include "skinkit/control.h"
 #include "skinkit/rich_text.h"
 #include "skinkit/text_style.h"
@@ -38,6 +39,8 @@ class Label : public Control {
   Rect textBox() const;
   // The colour of the text in the current state.
   virtual Argb currentTextColor() const;
+  // What the text is under a high-contrast theme: a button's, or plain.
+  virtual TextRole textRole() const { return TextRole::Plain; }
 
   unsigned textStyle_;
   Rect textPadding_;
@@ -73,6 +76,7 @@ class Button : public Label {
  protected:
   void paintStatusImage(PaintContext& ctx) override;
   Argb currentTextColor() const override;
+  TextRole textRole() const override { return TextRole::Button; }
 
   std::string normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_, foreImage_;
   std::optional<Argb> hotTextColor_, pushedTextColor_, focusedTextColor_;

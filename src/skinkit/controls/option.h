@@ -27,6 +27,8 @@ class Option : public Button {
  protected:
   void paintStatusImage(PaintContext& ctx) override;
   Argb currentTextColor() const override;
+  // Its text is a caption beside the box, not a button face.
+  TextRole textRole() const override { return TextRole::Plain; }
 
  private:
   std::string group_;

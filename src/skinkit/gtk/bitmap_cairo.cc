@@ -2,6 +2,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cmath>
 #include <utility>
 
 #include "skinkit/gtk/cairo_canvas.h"
@@ -52,7 +53,8 @@ Bitmap fromPixbuf(GdkPixbuf* pixbuf, std::optional<Argb> mask) {
 Bitmap::Bitmap(int width, int height)
     : native_(asNative(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1)))) {}
 
-Bitmap::Bitmap(int width, int height, int scale) : Bitmap(std::max(width, 1) * scale, std::max(height, 1) * scale) {
+Bitmap::Bitmap(int width, int height, double scale)
+    : Bitmap(toPixels(std::max(width, 1), scale), toPixels(std::max(height, 1), scale)) {
   setScale(scale);
 }
 
@@ -90,18 +92,18 @@ Bitmap Bitmap::decode(std::string_view bytes, std::optional<Argb> mask) {
 
 int Bitmap::pixelWidth() const { return native_ ? cairo_image_surface_get_width(cairoSurface(*this)) : 0; }
 int Bitmap::pixelHeight() const { return native_ ? cairo_image_surface_get_height(cairoSurface(*this)) : 0; }
-int Bitmap::width() const { return pixelWidth() / scale(); }
-int Bitmap::height() const { return pixelHeight() / scale(); }
+int Bitmap::width() const { return static_cast<int>(std::lround(pixelWidth() / scale())); }
+int Bitmap::height() const { return static_cast<int>(std::lround(pixelHeight() / scale())); }
 
-int Bitmap::scale() const {
+double Bitmap::scale() const {
   if (!native_) return 1;
   double x = 1, y = 1;
   cairo_surface_get_device_scale(cairoSurface(*this), &x, &y);
-  return std::max(1, static_cast<int>(x));
+  return x > 0 ? x : 1;
 }
 
-void Bitmap::setScale(int scale) {
-  if (native_ && scale >= 1) cairo_surface_set_device_scale(cairoSurface(*this), scale, scale);
+void Bitmap::setScale(double scale) {
+  if (native_ && scale > 0) cairo_surface_set_device_scale(cairoSurface(*this), scale, scale);
 }
 
 Bitmap Bitmap::clone() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "skinkit/backend/window_backend.h"
+#include "skinkit/bitmap.h"
 #include "skinkit/container.h"
 
 namespace skinkit {
@@ -80,9 +81,10 @@ AccessibleObject* AccessibleWindow::parentOf(Control* control) {
 RECT AccessibleWindow::onScreen(const Rect& area) const {
   POINT origin{0, 0};
   ClientToScreen(window_, &origin);
-  const int scale = std::max(1, backend_.scaleFactor());
-  return {origin.x + area.left * scale, origin.y + area.top * scale, origin.x + area.right * scale,
-          origin.y + area.bottom * scale};
+  // Controls are laid out in 96-DPI units; the screen is in the monitor's pixels.
+  const double scale = backend_.scaleFactor();
+  return {origin.x + Bitmap::toPixels(area.left, scale), origin.y + Bitmap::toPixels(area.top, scale),
+          origin.x + Bitmap::toPixels(area.right, scale), origin.y + Bitmap::toPixels(area.bottom, scale)};
 }
 
 void AccessibleWindow::announce(DWORD event, const AccessibleObject& object) const {

@@ -3,6 +3,7 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -35,7 +36,8 @@ Bitmap::Bitmap(int width, int height) : native_(new NativeBitmap) {
   native_->pixels.assign(static_cast<std::size_t>(native_->pixelWidth) * native_->pixelHeight, 0);
 }
 
-Bitmap::Bitmap(int width, int height, int scale) : Bitmap(std::max(width, 1) * scale, std::max(height, 1) * scale) {
+Bitmap::Bitmap(int width, int height, double scale)
+    : Bitmap(toPixels(std::max(width, 1), scale), toPixels(std::max(height, 1), scale)) {
   setScale(scale);
 }
 
@@ -93,12 +95,12 @@ Bitmap Bitmap::decode(std::string_view bytes, std::optional<Argb> mask) {
 
 int Bitmap::pixelWidth() const { return native_ ? native_->pixelWidth : 0; }
 int Bitmap::pixelHeight() const { return native_ ? native_->pixelHeight : 0; }
-int Bitmap::width() const { return pixelWidth() / scale(); }
-int Bitmap::height() const { return pixelHeight() / scale(); }
-int Bitmap::scale() const { return native_ ? native_->scale : 1; }
+int Bitmap::width() const { return static_cast<int>(std::lround(pixelWidth() / scale())); }
+int Bitmap::height() const { return static_cast<int>(std::lround(pixelHeight() / scale())); }
+double Bitmap::scale() const { return native_ ? native_->scale : 1; }
 
-void Bitmap::setScale(int scale) {
-  if (native_ && scale >= 1) native_->scale = scale;
+void Bitmap::setScale(double scale) {
+  if (native_ && scale > 0) native_->scale = scale;
 }
 
 Bitmap Bitmap::clone() const {

@@ -58,7 +58,7 @@ GdiplusCanvas::GdiplusCanvas(Bitmap& target) : target_(target), gdi_(std::make_u
   g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
   g.SetInterpolationMode(Gdiplus::InterpolationModeBilinear);
   g.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-  if (target.scale() > 1) g.ScaleTransform(static_cast<float>(target.scale()), static_cast<float>(target.scale()));
+  if (target.scale() != 1) g.ScaleTransform(static_cast<float>(target.scale()), static_cast<float>(target.scale()));
   clips_.push_back({0, 0, target.width(), target.height()});
 }
 
@@ -118,8 +118,9 @@ void GdiplusCanvas::strokeRoundRect(double x, double y, double w, double h, doub
 void GdiplusCanvas::drawPicture(const Bitmap& picture, Rect from, Rect to, bool tile, int alpha) {
   if (from.empty() || to.empty() || picture.empty()) return;
   auto source = viewOf(picture);
-  const int s = picture.scale();
-  Gdiplus::Rect part(from.left * s, from.top * s, from.width() * s, from.height() * s);
+  const double s = picture.scale();
+  auto px = [s](int units) { return Bitmap::toPixels(units, s); };
+  Gdiplus::Rect part(px(from.left), px(from.top), px(from.right) - px(from.left), px(from.bottom) - px(from.top));
   Gdiplus::ImageAttributes attributes;
   if (alpha < 255) {
     Gdiplus::ColorMatrix fade = {{{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, alpha / 255.0f, 0},
@@ -131,7 +132,7 @@ void GdiplusCanvas::drawPicture(const Bitmap& picture, Rect from, Rect to, bool 
     Gdiplus::TextureBrush brush(source.get(), Gdiplus::RectF(static_cast<float>(part.X), static_cast<float>(part.Y),
                                                              static_cast<float>(part.Width), static_cast<float>(part.Height)),
                                 &attributes);
-    brush.ScaleTransform(1.0f / s, 1.0f / s);
+    brush.ScaleTransform(static_cast<float>(1 / s), static_cast<float>(1 / s));
     brush.TranslateTransform(static_cast<float>(to.left), static_cast<float>(to.top), Gdiplus::MatrixOrderAppend);
     g.FillRectangle(&brush, to.left, to.top, to.width(), to.height());
     return;
@@ -146,7 +147,7 @@ void GdiplusCanvas::drawPicture(const Bitmap& picture, Rect from, Rect to, bool 
                      static_cast<float>(part.Height));
   Gdiplus::RectF dst(static_cast<float>(to.left), static_cast<float>(to.top), static_cast<float>(to.width()),
                      static_cast<float>(to.height()));
-  const bool stretchedX = to.width() * s != part.Width, stretchedY = to.height() * s != part.Height;
+  const bool stretchedX = px(to.width()) != part.Width, stretchedY = px(to.height()) != part.Height;
   if (stretchedX) {
     const float perPixel = dst.Width / src.Width;
     src.X -= 0.5f, src.Width += 1, dst.X -= perPixel / 2, dst.Width += perPixel;

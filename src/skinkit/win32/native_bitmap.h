@@ -14,7 +14,7 @@ struct NativeBitmap {
   std::atomic<int> refs{1};
   int pixelWidth = 0;
   int pixelHeight = 0;
-  int scale = 1;
+  double scale = 1;
   std::vector<std::uint32_t> pixels;
 
   int stride() const { return pixelWidth * 4; }

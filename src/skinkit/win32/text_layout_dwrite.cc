@@ -184,8 +184,9 @@ class CoverageRenderer final : public IDWriteTextRenderer {
   void drawGlyphs(const DWRITE_GLYPH_RUN& run, float x, float y, DWRITE_MEASURING_MODE mode, Argb color) {
     const float scale = this->scale();
     ComPtr<IDWriteGlyphRunAnalysis> analysis;
-    if (FAILED(factory()->CreateGlyphRunAnalysis(&run, scale, nullptr, DWRITE_RENDERING_MODE_NATURAL, mode, x * scale,
-                                                 y * scale, &analysis)))
+    // The origin is in DIPs (units); the analysis scales it with the glyphs.
+    if (FAILED(factory()->CreateGlyphRunAnalysis(&run, scale, nullptr, DWRITE_RENDERING_MODE_NATURAL, mode, x, y,
+                                                 &analysis)))
       return;
     RECT bounds{};
     if (FAILED(analysis->GetAlphaTextureBounds(DWRITE_TEXTURE_CLEARTYPE_3x1, &bounds)) || IsRectEmpty(&bounds)) return;
@@ -225,9 +226,11 @@ class CoverageRenderer final : public IDWriteTextRenderer {
     if (coverage <= 0) return;
     lineColor_ = color;
     NativeBitmap* target = canvas_->target().native();
-    const int scale = target->scale;
+    const double scale = target->scale;
     const Rect clip = canvas_->clipArea();
-    if (x < clip.left * scale || y < clip.top * scale || x >= clip.right * scale || y >= clip.bottom * scale) return;
+    if (x < Bitmap::toPixels(clip.left, scale) || y < Bitmap::toPixels(clip.top, scale) ||
+        x >= Bitmap::toPixels(clip.right, scale) || y >= Bitmap::toPixels(clip.bottom, scale))
+      return;
     if (x < 0 || y < 0 || x >= target->pixelWidth || y >= target->pixelHeight) return;
     const std::uint32_t a = (color >> 24) * static_cast<std::uint32_t>(coverage) / 255;
     std::uint32_t& dst = target->pixels[static_cast<std::size_t>(y) * target->pixelWidth + x];

@@ -5,8 +5,10 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "skinkit/win32/accessible_win.h"
+#include "skinkit/win32/high_contrast_win.h"
 #include "skinkit/win32/native_bitmap.h"
 #include "skinkit/win32/wide_text.h"
 
@@ -52,15 +54,6 @@ HBITMAP dibOf(const Bitmap& bitmap, HDC dc) {
   return dib;
 }
 
-// The entry's font: the system's message font, as the Linux side's entry takes the desktop's
-// (the stock GUI font is an 8-point bitmap face). Null when the system names none.
-HFONT messageFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof(metrics);
-  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return nullptr;
-  return CreateFontIndirectW(&metrics.lfMessageFont);
-}
-
 int lineHeightOf(HWND window, HFONT font) {
   HDC dc = GetDC(window);
   HGDIOBJ old = SelectObject(dc, font);
@@ -95,10 +88,64 @@ void Win32Backend::create(const std::string& title, Rect frame, WindowBackend* o
   HWND ownerWindow = owner ? static_cast<Win32Backend*>(owner)->window() : nullptr;
   // An owned window has no button of its own; the main window shows one.
   DWORD exStyle = (layered ? WS_EX_LAYERED : 0) | (ownerWindow ? 0 : WS_EX_APPWINDOW);
+  // The system's DPI until the window is on a monitor of its own.
+  dpi_ = dpiOfWindow(nullptr);
+  units_ = {frame.width(), frame.height()};
   hwnd_ = CreateWindowExW(exStyle, kWindowClass, wideText(title).c_str(), WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU,
-                          frame.left, frame.top, frame.width(), frame.height(), ownerWindow, nullptr,
-                          GetModuleHandleW(nullptr), this);
-  if (hwnd_) accessible_ = std::make_unique<AccessibleWindow>(hwnd_, events_, *this, ownerWindow != nullptr);
+                          toDevice(frame.left), toDevice(frame.top), toDevice(frame.width()), toDevice(frame.height()),
+                          ownerWindow, nullptr, GetModuleHandleW(nullptr), this);
+  if (hwnd_) {
+    applyDpi(dpiOfWindow(hwnd_), nullptr);
+    accessible_ = std::make_unique<AccessibleWindow>(hwnd_, events_, *this, ownerWindow != nullptr);
+  }
+}
+
+std::optional<ContrastColors> Win32Backend::contrastColors() const { return highContrastColors(forcedHighContrast_); }
+
+double Win32Backend::scaleFactor() const { return static_cast<double>(dpi_) / kBaseDpi; }
+
+Point Win32Backend::toUnits(Point device) const {
+  const double scale = scaleFactor();
+  return {static_cast<int>(std::floor(device.x / scale)), static_cast<int>(std::floor(device.y / scale))};
+}
+
+RECT Win32Backend::deviceFrame() const {
+  RECT r{};
+  if (hwnd_) GetWindowRect(hwnd_, &r);
+  return r;
+}
+
+void Win32Backend::applyDpi(UINT dpi, const RECT* suggested) {
+  const bool changed = dpi != dpi_;
+  dpi_ = dpi;
+  RECT now = deviceFrame();
+  const POINT at = suggested ? POINT{suggested->left, suggested->top} : POINT{now.left, now.top};
+  const int width = toDevice(units_.cx), height = toDevice(units_.cy);
+  if (!changed && !suggested && now.right - now.left == width && now.bottom - now.top == height) return;
+  // The entry and its font were made for the old DPI.
+  endTextEntry();
+  if (entryFont_) DeleteObject(std::exchange(entryFont_, nullptr));
+  SetWindowPos(hwnd_, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  applyShape();
+  events_.onExposed();
+}
+
+bool Win32Backend::handleDisplayChange(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DPICHANGED:
+      // Moved to a monitor of another scale (or its scale changed): the same units at the new
+      // DPI, where the system suggests, painted afresh for it.
+      applyDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return true;
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+    case WM_SETTINGCHANGE:
+      // High contrast switched on or off, or its colours changed: the next frame reads them.
+      events_.onExposed();
+      return false;
+    default:
+      return false;
+  }
 }
 
 void Win32Backend::destroy() {
@@ -141,13 +188,15 @@ void Win32Backend::setRoundCorner(Size round) {
 
 void Win32Backend::applyShape() {
   if (!hwnd_) return;
-  Rect f = frame();
+  const RECT f = deviceFrame();
   if (round_.cx <= 0 || round_.cy <= 0) {
     SetWindowRgn(hwnd_, nullptr, TRUE);
     return;
   }
   // The window owns the region once set.
-  SetWindowRgn(hwnd_, CreateRoundRectRgn(0, 0, f.width() + 1, f.height() + 1, round_.cx, round_.cy), TRUE);
+  SetWindowRgn(hwnd_,
+               CreateRoundRectRgn(0, 0, f.right - f.left + 1, f.bottom - f.top + 1, toDevice(round_.cx), toDevice(round_.cy)),
+               TRUE);
 }
 
 void Win32Backend::show(bool takeFocus) {
@@ -172,20 +221,24 @@ bool Win32Backend::isMinimized() const { return hwnd_ && IsIconic(hwnd_); }
 
 void Win32Backend::setFrame(Rect f) {
   if (!hwnd_) return;
-  SetWindowPos(hwnd_, nullptr, f.left, f.top, f.width(), f.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  units_ = {f.width(), f.height()};
+  SetWindowPos(hwnd_, nullptr, toDevice(f.left), toDevice(f.top), toDevice(f.width()), toDevice(f.height()),
+               SWP_NOZORDER | SWP_NOACTIVATE);
   applyShape();
 }
 
 Rect Win32Backend::frame() const {
-  RECT r{};
-  if (hwnd_) GetWindowRect(hwnd_, &r);
-  return {r.left, r.top, r.right, r.bottom};
+  if (!hwnd_) return {};
+  const RECT r = deviceFrame();
+  const Point at = toUnits({r.left, r.top});
+  return {at.x, at.y, at.x + units_.cx, at.y + units_.cy};
 }
 
 Rect Win32Backend::workArea() const {
   RECT r{0, 0, 1024, 768};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
-  return {r.left, r.top, r.right, r.bottom};
+  const Point from = toUnits({r.left, r.top}), to = toUnits({r.right, r.bottom});
+  return {from.x, from.y, to.x, to.y};
 }
 
 void Win32Backend::setInputEnabled(bool enabled) {
@@ -204,7 +257,7 @@ void Win32Backend::present(const Bitmap& frameBitmap, Rect) {
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP dib = dibOf(shown_, screen);
   HGDIOBJ old = SelectObject(memory, dib);
-  Rect f = frame();
+  const RECT f = deviceFrame();
   POINT at{f.left, f.top};
   SIZE size{shown_.pixelWidth(), shown_.pixelHeight()};
   POINT origin{0, 0};
@@ -238,19 +291,22 @@ void Win32Backend::beginTextEntry(Rect area, const std::string& text, bool passw
   endTextEntry();
   if (!hwnd_) return;
   commit_ = std::move(commit);
-  Rect f = frame();
+  const RECT f = deviceFrame();
+  const int left = f.left + toDevice(area.left), top = f.top + toDevice(area.top);
+  const int width = toDevice(area.right) - toDevice(area.left), height = toDevice(area.bottom) - toDevice(area.top);
   entry_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"EDIT", wideText(text).c_str(),
-                           WS_POPUP | WS_VISIBLE | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0), f.left + area.left,
-                           f.top + area.top, area.width(), area.height(), hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
+                           WS_POPUP | WS_VISIBLE | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0), left, top, width,
+                           height, hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!entry_) return;
-  if (!entryFont_) entryFont_ = messageFont();
+  // The system's message font at the window's DPI, as the Linux entry takes the desktop's (the
+  // stock GUI font is an 8-point bitmap face).
+  if (!entryFont_) entryFont_ = messageFontForDpi(dpi_);
   HFONT font = entryFont_ ? entryFont_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   SendMessageW(entry_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   // A one-line edit draws its text at its top: the entry is a band a line tall (with room to
   // cover the box's own text), centred on the box as the box centres that text.
-  const int band = std::min(area.height(), lineHeightOf(entry_, font) + 6);
-  SetWindowPos(entry_, nullptr, f.left + area.left, f.top + area.top + (area.height() - band) / 2, area.width(), band,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  const int band = std::min(height, lineHeightOf(entry_, font) + toDevice(6));
+  SetWindowPos(entry_, nullptr, left, top + (height - band) / 2, width, band, SWP_NOZORDER | SWP_NOACTIVATE);
   if (maxChars > 0) SendMessageW(entry_, EM_SETLIMITTEXT, static_cast<WPARAM>(maxChars), 0);
   SetWindowLongPtrW(entry_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   entryDefault_ = reinterpret_cast<WNDPROC>(
@@ -303,9 +359,9 @@ void Win32Backend::showDropDown(Rect anchor, const std::vector<std::optional<std
     UINT flags = MF_STRING | (static_cast<int>(i) == selected ? MF_CHECKED : 0);
     AppendMenuW(menu, flags, i + 1, wideText(*items[i]).c_str());
   }
-  Rect f = frame();
-  const int picked = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, f.left + anchor.left,
-                                    f.top + anchor.bottom, 0, hwnd_, nullptr);
+  const RECT f = deviceFrame();
+  const int picked = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, f.left + toDevice(anchor.left),
+                                    f.top + toDevice(anchor.bottom), 0, hwnd_, nullptr);
   DestroyMenu(menu);
   if (picked > 0 && chosen) chosen(picked - 1);
 }
@@ -355,7 +411,8 @@ LRESULT CALLBACK Win32Backend::windowProc(HWND hwnd, UINT message, WPARAM wParam
 }
 
 LRESULT Win32Backend::handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  const Point p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (handleDisplayChange(message, wParam, lParam)) return 0;
+  const Point p = toUnits({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
   switch (message) {
     case WM_MOUSEMOVE:
       if (!tracking_) {
@@ -377,9 +434,9 @@ LRESULT Win32Backend::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       events_.onMouseUp(p);
       return 0;
     case WM_MOUSEWHEEL: {
-      POINT at{p.x, p.y};
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ScreenToClient(hwnd_, &at);
-      events_.onWheel({at.x, at.y}, GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
+      events_.onWheel(toUnits({at.x, at.y}), GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
       return 0;
     }
     case WM_KEYDOWN:

@@ -2,7 +2,9 @@
 // through UpdateLayeredWindow when the layout asks for a layered window, rounded corners as a
 // window region, caption dragging by the system's own move loop, the real edit control for
 // text boxes, a popup menu for combos, the folder picker (IFileDialog) and MessageBox; its
-// controls for assistive technology through WM_GETOBJECT (accessible_win.h).
+// controls for assistive technology through WM_GETOBJECT (accessible_win.h). Drawn at its
+// monitor's DPI (per-monitor aware): the window's units are 96-DPI pixels, converted here at
+// the edge to and from the device pixels Windows speaks in.
 // Window thread only.
 #pragma once
 
@@ -12,6 +14,7 @@
 
 #include "skinkit/backend/window_backend.h"
 #include "skinkit/win32/accessible_win.h"
+#include "skinkit/win32/display_scale_win.h"
 
 namespace skinkit {
 
@@ -36,7 +39,7 @@ class Win32Backend final : public WindowBackend {
   Rect workArea() const override;
   void setInputEnabled(bool enabled) override;
   void setModal(bool) override {}
-  int scaleFactor() const override { return 1; }
+  double scaleFactor() const override;
   void present(const Bitmap& frame, Rect dirty) override;
   void beginCaptionDrag(Point screenPoint) override;
   void beginTextEntry(Rect area, const std::string& text, bool password, int maxChars,
@@ -48,7 +51,12 @@ class Win32Backend final : public WindowBackend {
   void showPlainMessage(const std::string& text) override;
   void forgetControl(Control* control) override;
 
+  std::optional<ContrastColors> contrastColors() const override;
+
   HWND window() const { return hwnd_; }
+  // Wine reports no high-contrast theme whatever its settings say: a test switches the
+  // system's colours and forces the theme on here.
+  void forceHighContrastForTesting() { forcedHighContrast_ = true; }
 
  private:
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -57,6 +65,15 @@ class Win32Backend final : public WindowBackend {
   void applyShape();
   void commitEntry();
   void paintShown(HDC dc);
+
+  // --- the display's scale
+  int toDevice(int units) const { return Bitmap::toPixels(units, scaleFactor()); }
+  Point toUnits(Point device) const;
+  RECT deviceFrame() const;
+  // Sizes the window for `dpi` around its top-left corner or in `suggested` (WM_DPICHANGED's).
+  void applyDpi(UINT dpi, const RECT* suggested);
+  // Messages of the display's settings; true when handled.
+  bool handleDisplayChange(UINT message, WPARAM wParam, LPARAM lParam);
 
   WindowEvents& events_;
   HWND hwnd_ = nullptr;
@@ -67,6 +84,9 @@ class Win32Backend final : public WindowBackend {
   bool layered_ = false;
   bool tracking_ = false;
   Size round_;
+  UINT dpi_ = kBaseDpi;
+  Size units_;  // the window's size in units
+  bool forcedHighContrast_ = false;
   Bitmap shown_;
   std::function<void(std::string)> commit_;
   std::unique_ptr<AccessibleWindow> accessible_;  // what WM_GETOBJECT serves
