@@ -16,6 +16,6 @@ inline constexpr int kSkinResourceId = 138;
 // The product configuration in the zipped skin, stored uncompressed and padded with spaces to a
 // fixed room, so that another variant's settings can be written into a built file in place.
 inline constexpr const char* kConfigureEntry = "configure/configure.xml";
-inline constexpr unsigned kConfigureRoom = 8192;
+inline constexpr unsigned kConfigureRoom = 4096;
 
 }  // namespace tables
