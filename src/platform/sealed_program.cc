@@ -8,7 +8,8 @@ SealedProgram::SealedProgram(SealedProgram&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       holding_(other.holding_),
       path_(std::move(other.path_)),
-      bytes_(std::move(other.bytes_)) {}
+      bytes_(std::move(other.bytes_)),
+      folders_(std::move(other.folders_)) {}
 
 SealedProgram& SealedProgram::operator=(SealedProgram&& other) noexcept {
   // What this held goes with `other`.
@@ -16,6 +17,7 @@ SealedProgram& SealedProgram::operator=(SealedProgram&& other) noexcept {
   std::swap(holding_, other.holding_);
   std::swap(path_, other.path_);
   std::swap(bytes_, other.bytes_);
+  std::swap(folders_, other.folders_);
   return *this;
 }
 

@@ -2,8 +2,10 @@
 // read once, through its checked folder (checked_folder.h), into a sealed memory file nobody
 // can write again; where the system refuses executable memory files, into an unnamed file of
 // the private folder that only this process holds, read-only. On Windows the file itself
-// stays open with a share mode that denies writing and deleting, and its final path must still
-// be the one asked for (no junction re-pointed above it). Its digest and signature are taken
+// stays open with a share mode that denies writing and deleting, every folder above it is held
+// so that none can be renamed or replaced (the start names the file by its path, and a setup
+// may read itself again by that path), and its final path must still be the one asked for (no
+// junction re-pointed above it). Its digest and signature are taken
 // from these bytes, and launchSealed (process_launcher.h) starts exactly them, whatever has
 // happened to the path meanwhile. Move-only; belongs to the thread that holds it.
 #pragma once
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/binary/byte_source.h"
 #include "platform/file_trust.h"
@@ -47,6 +50,8 @@ class SealedProgram {
   Holding holding_ = Holding::SealedMemory;
   std::string path_;
   std::unique_ptr<ByteSource> bytes_;
+  // Windows: the folders above the file, held from the check until the setup's end.
+  std::vector<std::intptr_t> folders_;
 };
 
 // Lower-case hex MD5 of the held bytes.

@@ -2,7 +2,8 @@
 // check, and the held setup starts only as itself. Each case moves folders as another process
 // could at the worst moment: the folder above the download folder swapped for one holding other
 // files right after the check (Wine lets a folder above an open one be moved; Windows does not),
-// and the download folder swapped between the setup's check and its start.
+// the download folder swapped between the setup's check and its start (through the host, which
+// no share mode stops), and every folder above the held setup kept from another process's move.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/process_launcher.h"
 #include "platform/sealed_program.h"
 #include "platform/win/folder_checked_hook.h"
+#include "platform/win/wide_text.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
@@ -28,6 +30,25 @@ using testing_support::writeFile;
 
 bool move(const fs::path& from, const fs::path& to) { return MoveFileExW(from.c_str(), to.c_str(), 0) != 0; }
 
+// What the watcher, a real process of its own, says after moving `from` to `to` `how` ("move"
+// as a Windows program does, "hostmove" through the host's mv): "moved 1 ..." when it did.
+std::string movedByAnotherProcess(const char* how, const fs::path& from, const fs::path& to) {
+  const fs::path report = fs::path(to.wstring() + L".report");
+  const std::wstring watcher = platform::win::wide(windows_test::hostPath(WAYLOFT_RACE_WATCHER));
+  std::wstring line = L"\"" + watcher + L"\" " + platform::win::wide(how) + L" \"" + from.wstring() + L"\" \"" +
+                      to.wstring() + L"\" \"" + report.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(watcher.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return "not started";
+  }
+  WaitForSingleObject(info.hProcess, 60000);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return fs::exists(report) ? readFile(report) : "no report";
+}
+
 TEST(WinCheckedFolder, FilesAreReachedInTheCheckedFolderEvenWhenAFolderAboveIsSwapped) {
   struct Case {
     const char* what;
@@ -38,6 +59,8 @@ TEST(WinCheckedFolder, FilesAreReachedInTheCheckedFolderEvenWhenAFolderAboveIsSw
     // the other folder: there the call may fail, leaving both files as they were, and say so.
     // Windows does both on the file itself (and refuses the swap while the folder is held).
     bool byNameUnderWine = false;
+    // The setup holds every folder above it before its check: the swap is refused.
+    bool foldersHeld = false;
   };
   const Case cases[] = {
       {"written through the output file", [](const std::string& path) {
@@ -59,7 +82,7 @@ TEST(WinCheckedFolder, FilesAreReachedInTheCheckedFolderEvenWhenAFolderAboveIsSw
       {"held for its start", [](const std::string& path) {
          const auto held = platform::SealedProgram::load(path);
          return held && held->bytes().size() == 8;
-       }, "f", "original"},
+       }, "f", "original", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,6 +98,12 @@ TEST(WinCheckedFolder, FilesAreReachedInTheCheckedFolderEvenWhenAFolderAboveIsSw
       if (!swapped) swapped = move(parent, dir / "parent.moved") && move(theirs, parent);
     });
     const bool done = c.act((parent / "dl" / c.name).string());
+    if (c.foldersHeld) {
+      EXPECT_FALSE(swapped) << "a folder above the held file was moved";
+      EXPECT_TRUE(done);
+      EXPECT_EQ(readFile(parent / "dl" / c.name), c.mine);
+      continue;
+    }
     ASSERT_TRUE(swapped) << "the folder above could not be moved";
     const fs::path mine = dir / "parent.moved" / "dl" / c.name;
     if (!done && c.byNameUnderWine) {
@@ -93,7 +122,8 @@ TEST(WinCheckedFolder, FilesAreReachedInTheCheckedFolderEvenWhenAFolderAboveIsSw
 }
 
 // The setup held for its check, then its folder swapped for one with another program under the
-// same name before the start: the start is refused, and the other program never runs.
+// same name before the start (by the host: Windows processes cannot move it, below): the start
+// is refused, and the other program never runs.
 TEST(WinSealedProgram, AFolderSwappedAfterTheCheckIsRefusedAtTheStart) {
   testing_support::TempDir dir;
   testing_support::ScopedEnvironment env;
@@ -107,13 +137,43 @@ TEST(WinSealedProgram, AFolderSwappedAfterTheCheckIsRefusedAtTheStart) {
   int error = 0;
   const auto held = platform::SealedProgram::load(path, &error);
   ASSERT_TRUE(held) << error;
-  ASSERT_TRUE(move(dir / "dl", dir / "dl.moved"));
-  ASSERT_TRUE(move(dir / "theirs", dir / "dl"));
+  ASSERT_EQ(movedByAnotherProcess("hostmove", dir / "dl", dir / "dl.moved"), "moved 1\n");
+  ASSERT_EQ(movedByAnotherProcess("hostmove", dir / "theirs", dir / "dl"), "moved 1\n");
   auto started = platform::launchSealedWithCommandLine(*held, path, "/VERYSILENT");
   if (started.process) started.process->wait();
   EXPECT_FALSE(started.process);
   EXPECT_EQ(started.error, EACCES);
   EXPECT_FALSE(fs::exists(marker)) << "the other program ran";
+}
+
+// Windows starts the held setup by its path, and a setup may open itself again by it: while it is
+// held, no other process moves a folder on that path, and a folder another process already holds
+// ready to move (open with delete access) is refused at the hold.
+TEST(WinSealedProgram, NoFolderAboveTheHeldSetupMoves) {
+  testing_support::TempDir dir;
+  fs::create_directories(dir / "top" / "dl");
+  writeFile(dir / "top" / "dl" / "setup.exe", "checked bytes");
+  const std::string path = (dir / "top" / "dl" / "setup.exe").string();
+  {
+    const auto held = platform::SealedProgram::load(path);
+    ASSERT_TRUE(held);
+    for (const fs::path& folder : {dir / "top" / "dl", dir / "top"}) {
+      SCOPED_TRACE(folder.string());
+      EXPECT_EQ(movedByAnotherProcess("move", folder, folder.parent_path() / "moved").rfind("moved 0", 0), 0u);
+    }
+    EXPECT_EQ(readFile(path), "checked bytes");
+  }
+  {
+    const platform::win::UniqueHandle poised(CreateFileW((dir / "top").c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(poised);
+    int error = 0;
+    EXPECT_FALSE(platform::SealedProgram::load(path, &error));
+    EXPECT_EQ(error, ETXTBSY);
+  }
+  // Let go, the same moves go through.
+  EXPECT_EQ(movedByAnotherProcess("move", dir / "top", dir / "moved"), "moved 1 error 0\n");
 }
 
 }  // namespace

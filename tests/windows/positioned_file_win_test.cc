@@ -1,11 +1,13 @@
 // The download's output file and the task-info file's replacement under Wine, opened as
 // themselves (a link in their place is refused; Wine 8 plants no Windows links, so that case
-// runs on Windows only through the same open): an existing file is written in place, and a
-// file left under the temporary name is replaced rather than reused.
+// runs on Windows only through the same open; a hard link it does plant): an existing file is
+// written in place, and a file left under the temporary name is replaced rather than reused.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "platform/positioned_file.h"
@@ -47,6 +49,22 @@ TEST(WinPositionedFile, AFolderInTheDownloadsPlaceIsRefused) {
   std::filesystem::create_directory(dir / "setup.exe");
   platform::PositionedFile file;
   EXPECT_FALSE(file.openForUpdate((dir / "setup.exe").string()));
+}
+
+// A hard link planted under the download's name (Wine makes them as Windows does) names another
+// file, one the user may only read: the administrator's writes must not reach it.
+TEST(WinPositionedFile, AHardLinkInTheDownloadsPlaceIsRefusedAndItsFileLeftAlone) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir / "dl");
+  writeFile(dir / "system file", "the system's own");
+  ASSERT_TRUE(CreateHardLinkW((dir / "dl" / "setup.exe").c_str(), (dir / "system file").c_str(), nullptr));
+  platform::PositionedFile file;
+  const bool opened = file.openForUpdate((dir / "dl" / "setup.exe").string());
+  if (opened) file.writeAt(0, "the download", 12);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(file.openError(), EACCES);
+  file.close();
+  EXPECT_EQ(readFile(dir / "system file"), "the system's own");
 }
 
 TEST(WinPositionedFile, AReplacementStartsAFreshTemporaryFile) {

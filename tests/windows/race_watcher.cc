@@ -12,16 +12,54 @@
 //   race_watcher link <folder> <own folder> <report>     moves a folder above the download away and
 //                                                        puts a link to its own folder in its place
 //   race_watcher unlink <link>                           removes such a link again
+//   race_watcher move <folder> <new name> <report>       moves a folder once, at once, and says
+//                                                        whether it moved and the system's error
+//   race_watcher hostmove <folder> <new name> <report>   the same through the host's mv, which no
+//                                                        Windows share mode stops (Wine only)
 // Each says it is ready by making its report, and writes what it did there at its end. Its own
 // bytes are this program: started in any other way (as the setup would be) it appends a
 // line to the file WAYLOFT_RACE_MARKER names, and that line is what the victim must never show.
+// Started as the setup is (a command line with /VERYSILENT) it writes that line from its very
+// first code too, a TLS callback that runs before any of its libraries' or its own start-up:
+// a start refused while the process is suspended must not let even that run.
 #include <windows.h>
 #include <winioctl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
+
+namespace {
+
+void markForeignRun(const wchar_t* text) {
+  wchar_t marker[32768];
+  const DWORD length = GetEnvironmentVariableW(L"WAYLOFT_RACE_MARKER", marker, 32768);
+  if (length == 0 || length >= 32768) return;
+  HANDLE file = CreateFileW(marker, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  char line[128];
+  int size = 0;
+  for (; text[size] != L'\0' && size < 127; ++size) line[size] = static_cast<char>(text[size]);
+  line[size++] = '\n';
+  DWORD written = 0;
+  WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(file);
+}
+
+void NTAPI firstCode(PVOID, DWORD reason, PVOID) {
+  if (reason == DLL_PROCESS_ATTACH && std::wcsstr(GetCommandLineW(), L"/VERYSILENT") != nullptr) {
+    markForeignRun(L"the watcher's program ran its first code");
+  }
+}
+
+}  // namespace
+
+extern "C" {
+__attribute__((section(".CRT$XLB"), used)) PIMAGE_TLS_CALLBACK wayloftRaceWatcherFirstCode = firstCode;
+}
 
 namespace {
 
@@ -186,6 +224,7 @@ bool makeHostLink(const std::wstring& link, const std::wstring& target) {
 
 // Removes a link made above, which the C runtime's folder removal cannot take under Wine.
 int unlink(const std::wstring& link) {
+  if (!isLink(link)) return 0;  // none was made: the folder above could not be moved
   if (RemoveDirectoryW(link.c_str()) || DeleteFileW(link.c_str())) return 0;
   const std::string name = hostName(link);
   if (name.empty() || !runHost("/bin/rm -f \"" + name + "\"")) return 1;
@@ -221,6 +260,27 @@ int link(const std::wstring& folder, const std::wstring& own, const std::wstring
   return 0;
 }
 
+int move(const std::wstring& from, const std::wstring& to, const std::wstring& reportPath) {
+  const bool moved = MoveFileExW(from.c_str(), to.c_str(), 0) != 0;
+  report(reportPath, std::string("moved ") + (moved ? "1" : "0") + " error " +
+                         std::to_string(moved ? 0 : GetLastError()) + "\n");
+  return 0;
+}
+
+int hostMove(const std::wstring& from, const std::wstring& to, const std::wstring& reportPath) {
+  const std::size_t cut = to.find_last_of(L'\\');
+  const std::string source = hostName(from);
+  const std::string parent = hostName(to.substr(0, cut));
+  const std::string name(to.begin() + static_cast<std::ptrdiff_t>(cut) + 1, to.end());
+  bool moved = !source.empty() && !parent.empty() &&
+               runHost("/bin/mv \"" + source + "\" \"" + parent + "/" + name + "\"");
+  // Wine does not wait for a host program's end: the new name is looked for.
+  for (int i = 0; moved && i < 5000 && !exists(to); ++i) Sleep(1);
+  moved = moved && exists(to) && !exists(from);
+  report(reportPath, std::string("moved ") + (moved ? "1" : "0") + "\n");
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -231,12 +291,9 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"swap" && argc == 6) return swap(argv[2], argv[3], argv[4], argv[5]);
   if (mode == L"link" && argc == 5) return link(argv[2], argv[3], argv[4]);
   if (mode == L"unlink" && argc == 3) return unlink(argv[2]);
-  // Run as the setup: the foreign byte ran.
-  if (const wchar_t* marker = _wgetenv(L"WAYLOFT_RACE_MARKER")) {
-    if (FILE* file = _wfopen(marker, L"ab")) {
-      std::fputs("the watcher's program ran\n", file);
-      std::fclose(file);
-    }
-  }
+  if (mode == L"move" && argc == 5) return move(argv[2], argv[3], argv[4]);
+  if (mode == L"hostmove" && argc == 5) return hostMove(argv[2], argv[3], argv[4]);
+  // Run as the setup: the foreign bytes ran.
+  markForeignRun(L"the watcher's program ran");
   return 0;
 }

@@ -22,13 +22,15 @@ HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle
 HANDLE handleOf(const CheckedFolder& folder) { return reinterpret_cast<HANDLE>(folder.handle()); }
 
 // A link planted in the file's place is opened as itself and refused, never followed: the
-// installer runs with administrator rights, and the folder is the user's.
+// installer runs with administrator rights, and the folder is the user's. A hard link is
+// refused too: it is another file's name (a system file the user could only read), and the
+// download's writes would land in that file.
 HANDLE openFile(const CheckedFolder& folder, const std::string& name, DWORD access, win::Disposition disposition) {
   HANDLE file = win::openInFolder(handleOf(folder), win::wide(name), access,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition);
   if (file == INVALID_HANDLE_VALUE) return file;
   BY_HANDLE_FILE_INFORMATION facts{};
-  if (!GetFileInformationByHandle(file, &facts) ||
+  if (!GetFileInformationByHandle(file, &facts) || facts.nNumberOfLinks != 1 ||
       (facts.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
     CloseHandle(file);
     SetLastError(ERROR_ACCESS_DENIED);
