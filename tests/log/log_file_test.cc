@@ -64,10 +64,17 @@ TEST(LogFile, PastTheCapTheLastLinesStillComeWithinTheirRoom) {
   EXPECT_EQ(lines[lines.size() - 2], " ShowMsgBox: 8");
   EXPECT_EQ(lines.back(), " [Run failed] step: download");
 
-  // A run that fails again and again does not grow the file without end either.
+  // A run that fails again and again does not grow the file without end either; once their room
+  // is used up, one line says so, and the log does not end on an earlier failure as if it were the last.
   for (int k = 0; k < 1000; ++k) file.write(" [Run failed] step: download\n", logging::LineKind::kLast);
-  EXPECT_LE(readFile(dir / "run.log").size(), 4096u + 512u);
-  EXPECT_EQ(linesOf(readFile(dir / "run.log")).back(), " [Run failed] step: download");
+  file.write(" [Run failed] the last try\n", logging::LineKind::kLast);
+  const std::string text = readFile(dir / "run.log");
+  EXPECT_LE(text.size(), 4096u + 512u);
+  lines = linesOf(text);
+  const std::string full = " The log has no room left for how the run ended: later lines are not written";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), full), 1);
+  EXPECT_EQ(lines.back(), full);
+  EXPECT_EQ(lines[lines.size() - 2], " [Run failed] step: download");
 }
 
 // A name planted where the run's log goes is never written through, and never holds the run up:
@@ -123,6 +130,26 @@ TEST(RunLogs, KeepsTheNewestRunsAndNothingElseIsTouched) {
   logging::pruneRunLogs((dir / runs[7]).string(), 5);
   for (int k = 0; k < 8; ++k) EXPECT_EQ(fs::exists(dir / runs[k]), k >= 3) << runs[k];
   for (const std::string& name : others) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
+// Entries named like run logs that are no files of the run's: a link (to a log elsewhere, or to
+// itself), a folder. They stay, their targets stay, and they do not stop the pruning of the rest.
+TEST(RunLogs, LinksAndFoldersUnderRunLogNamesStayAndDoNotStopThePruning) {
+  TempDir dir;
+  TempDir elsewhere;
+  testing_support::writeFile(elsewhere / "app_20190101000000000.log", "not ours");
+  fs::create_symlink(elsewhere / "app_20190101000000000.log", dir / "app_20190101000000001.log");
+  fs::create_symlink(dir / "app_20190101000000002.log", dir / "app_20190101000000002.log");
+  fs::create_directory(dir / "app_20190101000000003.log");
+  for (int k = 0; k < 8; ++k) testing_support::writeFile(dir / ("app_2026010100000000" + std::to_string(k) + ".log"), "");
+  logging::pruneRunLogs((dir / "app_20260101000000007.log").string(), 2);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(fs::exists(dir / ("app_2026010100000000" + std::to_string(k) + ".log")), k >= 6) << k;
+  }
+  EXPECT_EQ(readFile(elsewhere / "app_20190101000000000.log"), "not ours");
+  EXPECT_TRUE(fs::is_symlink(dir / "app_20190101000000001.log"));
+  EXPECT_TRUE(fs::is_symlink(dir / "app_20190101000000002.log"));
+  EXPECT_TRUE(fs::is_directory(dir / "app_20190101000000003.log"));
 }
 
 // The run's own file stays even when its stamp is not the newest (a clock set back).
