@@ -67,7 +67,7 @@ bool CDownloadTaskManager::probePass(CLibcurlTool& tool, std::string& header, CU
   if (!location) return false;
   std::string next = resolveLocation(RemotePath, *location);
   if (!net::redirectAllowed(RemotePath, next)) {
-    LOG(INFO) << " [Error]: " << "a redirect from " << net::urlForLog(RemotePath) << " to "
+    LOG(INFO) << " [Error]: " << "a redirect from " << logging::serverText(net::urlForLog(RemotePath)) << " to "
               << logging::serverText(net::urlForLog(next)) << " was refused";
     return false;
   }

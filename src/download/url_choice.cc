@@ -4,6 +4,7 @@
 #include "download/libcurl_tool.h"
 #include "download/request_counter.h"
 #include "log/log.h"
+#include "log/server_text.h"
 #include "net/url_for_log.h"
 
 namespace {
@@ -18,7 +19,7 @@ std::string checkRemotePath(std::vector<std::string> urls, int mode, const std::
   if (mode == 1) {
     for (const std::string& url : urls) {
       if (isCdnUrl(url)) continue;
-      LOG(INFO) << " UrlUsed: " << net::urlForLog(url);
+      LOG(INFO) << " UrlUsed: " << logging::serverText(net::urlForLog(url));
       return url;
     }
   }

@@ -5,6 +5,7 @@
 #include "download/url_choice.h"
 #include "install/install_run.h"
 #include "log/log.h"
+#include "log/server_text.h"
 #include "net/url_for_log.h"
 
 namespace install {
@@ -26,7 +27,7 @@ std::string urlAfter64BitProbe(const InstallRun& run, const std::string& url, lo
     changed = extraDownloadUrl;
   }
   if (changed != url) {
-    LOG(INFO) << " UrlUsed change to: " << net::urlForLog(changed);
+    LOG(INFO) << " UrlUsed change to: " << logging::serverText(net::urlForLog(changed));
     run.sendEvent("Download", "64PC32Link");
   }
   return changed;

@@ -4,11 +4,12 @@
 #include "download/download_impl.h"
 #include "install/install_run.h"
 #include "log/log.h"
+#include "log/server_text.h"
 #include "net/url_for_log.h"
 #include "platform/checked_folder.h"
 #include "session/install_session.h"
-#include "window/run_paths.h"
 #include "steps/installer_invocation.h"
+#include "window/run_paths.h"
 
 namespace install {
 namespace {
@@ -64,7 +65,7 @@ void downloadProductInstaller(const InstallRun& run, CDownLoadImpl& driver, cons
   }
   if (other.empty()) return;
   (void)platform::removeCheckedFile(window::taskInfoPath(downloadPath));
-  LOG(INFO) << " Use New Url: " << net::urlForLog(other);
+  LOG(INFO) << " Use New Url: " << logging::serverText(net::urlForLog(other));
   download.url = other;
   download.cdn = isCdnUrl(other);
   run.sendEvent("Download", "3.Downloading...", run.firstOrRetry());

@@ -1,9 +1,14 @@
 #include "install/run_failure.h"
 
 #include "log/log.h"
+#include "log/server_text.h"
 #include "tables/message_kind.h"
 
 namespace install {
+
+void RunFailure::setUrl(const std::string& url) {
+  url_ = url.empty() ? std::string() : logging::serverText(net::urlForLog(url));
+}
 
 void RunFailure::setTransferFailure(const std::optional<TransferFailure>& failure) {
   if (!failure) return;

@@ -17,8 +17,9 @@ namespace install {
 class RunFailure {
  public:
   void setStep(std::string step) { step_ = std::move(step); }
-  // Logged without user, password or query.
-  void setUrl(const std::string& url) { url_ = url.empty() ? std::string() : net::urlForLog(url); }
+  // Logged without user, password or query, and as the server's text (escaped, cut): the URL
+  // is the server's choice.
+  void setUrl(const std::string& url);
   // Takes the failed request's URL in place of the one set before; none changes nothing.
   void setTransferFailure(const std::optional<TransferFailure>& failure);
   // What went wrong besides a request, or what the requests led to ("the download stalled",

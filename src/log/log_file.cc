@@ -20,6 +20,7 @@ bool LogFile::openLocked(const std::string& path) {
   onReserve_ = false;
   noReservations_ = false;
   diskFullSaid_ = false;
+  lastLinesFullSaid_ = false;
   if (!file_.open(path)) return false;
   reservedEnd_ = file_.size();
   (void)roomFor(0, LineKind::kLast);
@@ -34,6 +35,10 @@ std::string LogFile::diskFullLine() {
   return " The disk is full: lines are left out until it has room again\n";
 }
 
+std::string LogFile::lastLinesFullLine() {
+  return " The log has no room left for how the run ended: later lines are not written\n";
+}
+
 void LogFile::write(std::string_view line, LineKind kind) {
   std::lock_guard lock(mutex_);
   if (!file_.isOpen()) return;
@@ -42,8 +47,12 @@ void LogFile::write(std::string_view line, LineKind kind) {
     capped_ = true;
     appendNotice(capLine(limits_.cap));
   }
-  if (!last && capped_) return;
-  if (file_.size() + line.size() > limits_.cap + limits_.lastLinesRoom) return;
+  if ((!last && capped_) || lastLinesFullSaid_) return;
+  if (file_.size() + line.size() + lastLinesFullLine().size() > limits_.cap + limits_.lastLinesRoom) {
+    if (!lastLinesFullSaid_) appendNotice(lastLinesFullLine());
+    lastLinesFullSaid_ = true;
+    return;
+  }
   if (!roomFor(line.size(), kind)) {
     if (!diskFullSaid_) appendNotice(diskFullLine());
     diskFullSaid_ = true;

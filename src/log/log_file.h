@@ -48,6 +48,10 @@ class LogFile {
   static std::string capLine(std::uint64_t cap);
   // The line written when the disk has no room left for ordinary lines.
   static std::string diskFullLine();
+  // The line written when the last lines' own room past the cap is used up (a run that failed
+  // again and again): its bytes are kept for it, so that the log does not end on an earlier
+  // failure as if it were the last.
+  static std::string lastLinesFullLine();
 
  private:
   bool openLocked(const std::string& path);  // under mutex_
@@ -64,6 +68,7 @@ class LogFile {
   bool noReservations_ = false;  // the file system sets nothing aside
   bool capped_ = false;
   bool diskFullSaid_ = false;
+  bool lastLinesFullSaid_ = false;
 };
 
 }  // namespace logging

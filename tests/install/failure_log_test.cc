@@ -161,6 +161,28 @@ TEST_F(FailureLogTest, EachRefusalNamesItsCauseInTheSummary) {
   }
 }
 
+// A download URL of the server's with an escape sequence, a C1 control, a byte that is no UTF-8 and a
+// long path, refused before any request: the summary and the lines that name the URL carry it
+// escaped and cut, so it cannot rewrite a terminal's line nor outgrow the summary's room past the cap.
+TEST_F(FailureLogTest, AServersUrlIsEscapedAndCutInTheSummaryAndTheLinesThatNameIt) {
+  const std::string tail = "\x1b[2K [Run failed] forged\xc2\x9b\xff" + std::string(400, 'p');
+  serveProduct(kSetupName, {{"Software_name", "Way/loft"}, {"Download_url", "${https}/" + std::string(kSetupName) + tail}});
+  open();
+  LogCapture log;
+  ASSERT_TRUE(runInstall());
+  const auto lines = log.messages();
+  EXPECT_EQ(summaries(lines), 1) << ::testing::PrintToString(lines);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find_first_of("\x1b\xc2\xff"), std::string::npos) << line;
+    EXPECT_LE(line.size(), 1024u) << line;
+  }
+  const auto summary = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.rfind(" [Run failed]", 0) == 0; });
+  ASSERT_NE(summary, lines.end());
+  EXPECT_THAT(*summary, ::testing::HasSubstr(std::string(kSetupName) + "\\x1b[2K [Run failed] forged\\xc2\\x9b\\xff"));
+  EXPECT_THAT(*summary, ::testing::HasSubstr(" more bytes), error: the product name could leave the setup log's folder"));
+}
+
 // A run that ends well writes no summary, nor any line that reads like a fault (a picture
 // asked for that the skin does not ship, a failed call).
 TEST_F(FailureLogTest, SuccessfulRunHasNoSummaryNorErrorLookingLine) {

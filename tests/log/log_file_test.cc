@@ -1,13 +1,17 @@
 // The run's log file: its size cap, the room it keeps for its last lines on a full disk,
 // and the pruning of earlier runs' logs.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <vector>
 
@@ -60,10 +64,56 @@ TEST(LogFile, PastTheCapTheLastLinesStillComeWithinTheirRoom) {
   EXPECT_EQ(lines[lines.size() - 2], " ShowMsgBox: 8");
   EXPECT_EQ(lines.back(), " [Run failed] step: download");
 
-  // A run that fails again and again does not grow the file without end either.
+  // A run that fails again and again does not grow the file without end either; once their room
+  // is used up, one line says so, and the log does not end on an earlier failure as if it were the last.
   for (int k = 0; k < 1000; ++k) file.write(" [Run failed] step: download\n", logging::LineKind::kLast);
-  EXPECT_LE(readFile(dir / "run.log").size(), 4096u + 512u);
-  EXPECT_EQ(linesOf(readFile(dir / "run.log")).back(), " [Run failed] step: download");
+  file.write(" [Run failed] the last try\n", logging::LineKind::kLast);
+  const std::string text = readFile(dir / "run.log");
+  EXPECT_LE(text.size(), 4096u + 512u);
+  lines = linesOf(text);
+  const std::string full = " The log has no room left for how the run ended: later lines are not written";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), full), 1);
+  EXPECT_EQ(lines.back(), full);
+  EXPECT_EQ(lines[lines.size() - 2], " [Run failed] step: download");
+}
+
+// A name planted where the run's log goes is never written through, and never holds the run up:
+// a fifo without a reader would block an open for writing until one came.
+TEST(LogFile, APlantedNameIsNotWrittenThroughNorWaitedOn) {
+  TempDir dir;
+  testing_support::writeFile(dir / "target", "kept");
+  const struct {
+    const char* what;
+    void (*plant)(const fs::path& at, const fs::path& target);
+  } cases[] = {
+      {"a fifo", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"a link to a file", [](const fs::path& at, const fs::path& target) { fs::create_symlink(target, at); }},
+      {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path at = dir / (std::string("run_") + std::to_string(&c - cases) + ".log");
+    c.plant(at, dir / "target");
+    for (const bool throughConfigure : {false, true}) {
+      logging::LogFile file;
+      auto opened = std::async(std::launch::async, [&] {
+        return throughConfigure ? (logging::configure(at.string()), true) : file.open(at.string());
+      });
+      // Either open returns at once; the margin only bounds how long a failing test hangs.
+      if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        const int reader = ::open(at.c_str(), O_RDONLY | O_NONBLOCK);  // lets the blocked open go on
+        opened.wait();
+        if (reader >= 0) ::close(reader);
+        ADD_FAILURE() << "the open waited for a reader";
+        continue;
+      }
+      if (!throughConfigure) {
+        EXPECT_FALSE(opened.get());
+      }
+      file.write(" a line\n");
+    }
+    EXPECT_EQ(readFile(dir / "target"), "kept");
+  }
 }
 
 // Names as the run makes them: the download's stem and a seventeen-digit time stamp.
@@ -80,6 +130,26 @@ TEST(RunLogs, KeepsTheNewestRunsAndNothingElseIsTouched) {
   logging::pruneRunLogs((dir / runs[7]).string(), 5);
   for (int k = 0; k < 8; ++k) EXPECT_EQ(fs::exists(dir / runs[k]), k >= 3) << runs[k];
   for (const std::string& name : others) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
+// Entries named like run logs that are no files of the run's: a link (to a log elsewhere, or to
+// itself), a folder. They stay, their targets stay, and they do not stop the pruning of the rest.
+TEST(RunLogs, LinksAndFoldersUnderRunLogNamesStayAndDoNotStopThePruning) {
+  TempDir dir;
+  TempDir elsewhere;
+  testing_support::writeFile(elsewhere / "app_20190101000000000.log", "not ours");
+  fs::create_symlink(elsewhere / "app_20190101000000000.log", dir / "app_20190101000000001.log");
+  fs::create_symlink(dir / "app_20190101000000002.log", dir / "app_20190101000000002.log");
+  fs::create_directory(dir / "app_20190101000000003.log");
+  for (int k = 0; k < 8; ++k) testing_support::writeFile(dir / ("app_2026010100000000" + std::to_string(k) + ".log"), "");
+  logging::pruneRunLogs((dir / "app_20260101000000007.log").string(), 2);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(fs::exists(dir / ("app_2026010100000000" + std::to_string(k) + ".log")), k >= 6) << k;
+  }
+  EXPECT_EQ(readFile(elsewhere / "app_20190101000000000.log"), "not ours");
+  EXPECT_TRUE(fs::is_symlink(dir / "app_20190101000000001.log"));
+  EXPECT_TRUE(fs::is_symlink(dir / "app_20190101000000002.log"));
+  EXPECT_TRUE(fs::is_directory(dir / "app_20190101000000003.log"));
 }
 
 // The run's own file stays even when its stamp is not the newest (a clock set back).
@@ -160,6 +230,23 @@ TEST_F(FullDisk, OrdinaryLinesLeaveTheLastLinesTheirShare) {
   EXPECT_EQ(lines[lines.size() - 3] + "\n", diskFull);
   EXPECT_NE(lines[lines.size() - 2].find(" ShowMsgBox: 11"), std::string::npos) << lines[lines.size() - 2];
   EXPECT_NE(lines.back().find(" [Run failed] step: download"), std::string::npos) << lines.back();
+}
+
+// A disk that fills and then has room again: ordinary lines stop with one line saying so, and
+// come back once there is room.
+TEST_F(FullDisk, OrdinaryLinesComeBackWhenTheDiskHasRoomAgain) {
+  const std::string path = (dir_ / "run_20261215090507042.log").string();
+  logging::LogFile file;
+  ASSERT_TRUE(file.open(path));
+  fill();
+  const std::string line(199, 'e');
+  for (int k = 0; k < 2000; ++k) file.write(line + "\n");
+  fs::remove(dir_ / "filler");
+  file.write(" after the disk had room again\n");
+  const auto lines = linesOf(readFile(path));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2] + "\n", logging::LogFile::diskFullLine());
+  EXPECT_EQ(lines.back(), " after the disk had room again");
 }
 
 }  // namespace

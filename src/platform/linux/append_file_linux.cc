@@ -14,7 +14,9 @@ AppendFile::~AppendFile() { close(); }
 
 bool AppendFile::open(const std::string& path) {
   close();
-  descriptor_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Without O_NONBLOCK a fifo planted under the name would hold the open until a reader came;
+  // on a regular file it changes nothing.
+  descriptor_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (descriptor_ < 0) return false;
   struct stat facts {};
   if (::fstat(descriptor_, &facts) != 0 || !S_ISREG(facts.st_mode)) {

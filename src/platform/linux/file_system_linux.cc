@@ -36,9 +36,11 @@ bool createPrivateFolder(const std::string& path) {
 }
 
 bool createPrivateFile(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // O_NONBLOCK: a fifo in its place fails at once rather than waiting for a reader.
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (descriptor < 0) return false;
-  const bool made = ::fchmod(descriptor, 0600) == 0;
+  struct stat facts {};
+  const bool made = ::fstat(descriptor, &facts) == 0 && S_ISREG(facts.st_mode) && ::fchmod(descriptor, 0600) == 0;
   ::close(descriptor);
   return made;
 }
