@@ -28,9 +28,12 @@ REVIEW_DIR := build/review
 WINDOWS_DIR := build/windows
 WINDOWS_DEPS := build/windows-deps
 WINDOWS_TRIPLET := i686-w64-mingw32
-WINDOWS_TEST_DIR := build/windows-test
-# The suites run under 64-bit Wine: a host kernel without 32-bit emulation runs no i686 program.
-WINDOWS_TEST_TRIPLET := x86_64-w64-mingw32
+# The suites run the target that ships, i686, under 32-bit Wine, on a kernel that runs 32-bit
+# programs; on one that does not, the x86_64 build under 64-bit Wine (scripts/windows-test-triplet.sh,
+# asked once, only by the Windows targets). WINDOWS_TEST_TRIPLET=... chooses. Each target has
+# its own folder, build/windows-test-i686 or build/windows-test-x86_64.
+WINDOWS_TEST_TRIPLET ?= $(eval WINDOWS_TEST_TRIPLET := $$(shell scripts/windows-test-triplet.sh))$(WINDOWS_TEST_TRIPLET)
+WINDOWS_TEST_DIR = build/windows-test-$(firstword $(subst -, ,$(WINDOWS_TEST_TRIPLET)))
 # What the Windows test build builds (all of it; the Windows demo only the program and its setup).
 WINDOWS_TEST_TARGETS ?=
 # make demo TARGET=windows: the Windows program under Wine.
@@ -69,11 +72,11 @@ dist: build
 
 # A whole install of the demo product against the stand-in services (scripts/demo.sh): in a
 # real window when a display answers, else driven on a private X server with screenshots in
-# build/demo/screenshots. TARGET=windows: the Windows program (the x86_64 test build) under
-# Wine installs the Windows demo product (scripts/demo-windows.sh, build/demo-windows).
+# build/demo/screenshots. TARGET=windows: the Windows program (the Windows test build, i686
+# where the kernel runs 32-bit programs) under Wine installs the Windows demo product (scripts/demo-windows.sh, build/demo-windows).
 ifeq ($(TARGET),windows)
 demo:
-	$(MAKE) --no-print-directory windows-test-build JOBS=$(JOBS) \
+	$(MAKE) --no-print-directory windows-test-build JOBS=$(JOBS) WINDOWS_TEST_TRIPLET=$(WINDOWS_TEST_TRIPLET) \
 	  WINDOWS_TEST_TARGETS="--target wayloft-online-setup wayloft_host_stage_data"
 	scripts/demo-windows.sh $(WINDOWS_TEST_DIR) $(TEST_DIR)
 else
@@ -192,7 +195,7 @@ windows: deps
 test-windows: windows-test-build
 	ctest --test-dir $(WINDOWS_TEST_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
-# The Windows test build (x86_64) and what it takes from the Linux test build: the stage, the
+# The Windows test build (WINDOWS_TEST_TRIPLET) and what it takes from the Linux test build: the stage, the
 # window driver and the zipped skin.
 windows-test-build: deps
 	@scripts/install-deps.sh windows-tests

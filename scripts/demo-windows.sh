@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # make demo TARGET=windows: a whole install of the Windows demo product by the Windows program
-# under 64-bit Wine, against the stand-in services on loopback (run on the host). With a
-# display the window opens there and you click; without one (or DEMO_HEADLESS=1) a private X
-# server runs it and the window is driven through the flow, with a picture of each stage. The
-# same scripts as the Windows install tests; everything stays under build/demo-windows/.
+# under Wine (i686 under 32-bit Wine where the kernel runs 32-bit programs), against the
+# stand-in services on loopback (run on the host). With a display the window opens there and
+# you click; without one (or DEMO_HEADLESS=1) a private X server runs it and the window is
+# driven through the flow, with a picture of each stage. The same scripts as the Windows install
+# tests; everything stays under build/demo-windows/.
 #
 #   scripts/demo-windows.sh WINDOWS_TEST_BUILD LINUX_TEST_BUILD
-#   (make demo TARGET=windows: build/windows-test and build/test, built by make first)
+#   (make demo TARGET=windows: build/windows-test-<arch> and build/test, built by make first)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -43,7 +44,10 @@ if [ "${DEMO_HEADLESS:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && ASAN_OPTIONS=detec
 else
   say "No display: driving the Windows installer under Wine on a private X server"
 fi
-echo "Program: $installer (x86_64: this machine's Wine runs 64-bit programs only)"
+case "$(basename "$windows_build")" in
+  *i686*) echo "Program: $installer (i686, the target that ships, under 32-bit Wine)" ;;
+  *) echo "Program: $installer (x86_64 under 64-bit Wine: this kernel runs no 32-bit program)" ;;
+esac
 echo "Wine prefix: $demo/wine-prefix"
 case_name=happy
 [ "$mode" = by-hand ] && case_name=by-hand

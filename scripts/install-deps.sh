@@ -29,14 +29,14 @@ if [ "${1:-}" = fuzz ]; then
 fi
 # `install-deps.sh windows`: the mingw-w64 cross compilers, zlib for them, and apt-get source's
 # unpacker for the libraries built from Debian's source packages (make windows).
-# `install-deps.sh windows-tests`: those, and 64-bit Wine and GoogleTest's sources to run the
-# portable suites as Windows programs (make test-windows).
+# `install-deps.sh windows-tests`: those, Wine (32-bit, which runs the i686 program that ships, and
+# 64-bit) and GoogleTest's sources to run the portable suites as Windows programs (make test-windows).
 if [ "${1:-}" = windows ] || [ "${1:-}" = windows-tests ]; then
   packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
              gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev)
 fi
 if [ "${1:-}" = windows-tests ]; then
-  packages+=(wine64 googletest)
+  packages+=(wine64 wine32:i386 googletest)
 fi
 # `install-deps.sh loaded`: the processor load of `make test-loaded`.
 if [ "${1:-}" = loaded ]; then
@@ -62,5 +62,11 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# 32-bit packages (wine32) come from the i386 architecture, added once; the update below then
+# fetches its lists.
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
+   ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

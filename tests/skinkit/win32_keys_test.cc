@@ -29,22 +29,24 @@ class RecordedEvents final : public WindowEvents {
   void focusControl(Control*) override {}
 };
 
+struct EntrySearch {
+  HWND owner, found;
+};
+
+// Called by the system: stdcall on i686, which a lambda is not.
+BOOL CALLBACK findOwnedEdit(HWND window, LPARAM data) {
+  auto* s = reinterpret_cast<EntrySearch*>(data);
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (GetWindow(window, GW_OWNER) != s->owner || lstrcmpiW(name, L"EDIT") != 0) return TRUE;
+  s->found = window;
+  return FALSE;
+}
+
 // The edit control the backend put over the text box: the window's one owned popup of class EDIT.
 HWND entryOf(HWND owner) {
-  struct Search {
-    HWND owner, found;
-  } search{owner, nullptr};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        wchar_t name[16] = {};
-        GetClassNameW(window, name, 16);
-        if (GetWindow(window, GW_OWNER) != s->owner || lstrcmpiW(name, L"EDIT") != 0) return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  EntrySearch search{owner, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), findOwnedEdit, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

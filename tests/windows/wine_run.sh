@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs Windows test programs under 64-bit Wine (a kernel without 32-bit emulation runs no
-# 32-bit program) in a prefix of the build tree's own:
+# Runs Windows test programs under Wine, an i686 one under 32-bit Wine, an x86_64 one under 64-bit
+# Wine (tests/windows/wine_loader.sh), in a 64-bit prefix of the build tree's own:
 #   wine_run.sh <prefix> --up        makes the prefix on first use (~20 s) and keeps its server
 #                                    running, so each suite then starts in about a second
 #   wine_run.sh <prefix> --down      stops that server
@@ -8,10 +8,8 @@
 set -eu
 prefix=$1
 shift
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64)
-server=$(dirname "$wine")/wineserver64
-[ -x "$server" ] || server=$(command -v wineserver)
+. "$(dirname "$0")/wine_loader.sh"
+wine=$wine64
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko installers, no menu entries, no window: the suites are console programs.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -49,6 +47,6 @@ case "${1:-}" in
     "$server" -k 2>/dev/null || true
     ;;
   *)
-    exec "$wine" "$@"
+    exec "$(wine_for "$1")" "$@"
     ;;
 esac

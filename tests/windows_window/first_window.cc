@@ -76,18 +76,18 @@ bool drawLanguage(skinkit::Application& app, const Language& language, const std
   return fits && app.backend() == skinkit::Backend::Win32;
 }
 
+// Called by the system: stdcall on i686, which a lambda is not.
+BOOL CALLBACK findVisibleEdit(HWND window, LPARAM result) {
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  if (lstrcmpiW(className, L"Edit") != 0 || !IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(result) = window;
+  return FALSE;
+}
+
 HWND visibleEditOfThisThread() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM result) -> BOOL {
-        wchar_t className[16] = {};
-        GetClassNameW(window, className, 16);
-        if (lstrcmpiW(className, L"Edit") != 0 || !IsWindowVisible(window)) return TRUE;
-        *reinterpret_cast<HWND*>(result) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), findVisibleEdit, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

@@ -6,6 +6,7 @@
 #   run_stamped.sh <signed Wayloft-online-setup.exe> <wayloft-stamp> <demo-signing folder> <stage.env> <prefix> <work folder>
 set -eu
 signed=$1 tool=$2 certs=$3 stage_env=$4 prefix=$5 out=$6
+exe=$signed  # the Wine session starts the loader for its architecture
 root=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "run_stamped: $*" >&2; exit 1; }
 . "$(dirname "$0")/wine_x_session.sh"

@@ -1,11 +1,10 @@
-# Sourced by the window tests: 64-bit Wine with its X11 driver on a private X server, in a prefix
-# of the test's own (the suites' prefix uses the null driver, which draws nothing). Needs
-# $prefix and $out; sets $wine, $server and DISPLAY; the exit trap stops both servers.
+# Sourced by the window tests: Wine with its X11 driver on a private X server, in a 64-bit prefix
+# of the test's own (the suites' prefix uses the null driver, which draws nothing). Needs $exe,
+# $prefix and $out; sets $wine (the loader for $exe: 32-bit Wine for an i686 program), $server
+# and DISPLAY; the exit trap stops both servers.
 # wine_display=host (make demo with a screen) keeps the caller's $DISPLAY instead.
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64)
-server=$(dirname "$wine")/wineserver64
-[ -x "$server" ] || server=$(command -v wineserver)
+. "$(dirname "$0")/../windows/wine_loader.sh"
+wine=$(wine_for "$exe")
 export WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WAYLAND_DISPLAY
@@ -27,4 +26,4 @@ else
   done
   export DISPLAY=":$(cat "$out/display")"
 fi
-"$wine" wineboot.exe --init </dev/null >/dev/null 2>&1
+"$wine64" wineboot.exe --init </dev/null >/dev/null 2>&1
