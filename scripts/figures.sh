@@ -41,7 +41,9 @@ bytes() { stat -c %s "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
     echo
     echo "## make test"
     echo
-    echo "The last \`make test\` here, part by part (load average before and after each part):"
+    launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' build/test/CMakeCache.txt 2>/dev/null)
+    echo "The last \`make test\` here, part by part (load average before and after each part)$([ -n "$launcher" ] &&
+      echo ", compiled through \`$launcher\` (a compiler cache CI does not have)"):"
     echo
     echo "| Part | Seconds | Result | Load before | Load after |"
     echo "|---|---:|---|---:|---:|"
