@@ -76,6 +76,11 @@ bool AppendFile::append(std::string_view bytes) {
   return true;
 }
 
+namespace {
+// mingw-w64's winerror.h lacks it: the storage quota is exceeded.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+}  // namespace
+
 Reservation AppendFile::reserve(std::uint64_t bytes) {
   if (descriptor_ < 0) return Reservation::kNoRoom;
   const std::uint64_t to = size_ + bytes;
@@ -84,7 +89,7 @@ Reservation AppendFile::reserve(std::uint64_t bytes) {
   room.AllocationSize.QuadPart = static_cast<LONGLONG>(to);
   if (!SetFileInformationByHandle(handleOf(descriptor_), FileAllocationInfo, &room, sizeof room)) {
     const DWORD error = GetLastError();
-    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_DISK_QUOTA_EXCEEDED
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == kDiskQuotaExceeded
                ? Reservation::kNoRoom
                : Reservation::kUnsupported;
   }
