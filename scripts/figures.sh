@@ -37,10 +37,12 @@ bytes() { stat -c %s "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
   fi
 
   times=build/test-logs/times.txt
-  if [ -s "$times" ]; then
-    echo
-    echo "## make test"
-    echo
+  echo
+  echo "## make test"
+  echo
+  if [ ! -s "$times" ]; then
+    echo "No \`make test\` has run in this clone yet."
+  else
     launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' build/test/CMakeCache.txt 2>/dev/null)
     echo "The last \`make test\` here, part by part (load average before and after each part)$([ -n "$launcher" ] &&
       echo ", compiled through \`$launcher\` (a compiler cache CI does not have)"):"
@@ -57,10 +59,12 @@ bytes() { stat -c %s "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
     echo "| **all** | $total | | | |"
   fi
   recipes=build/test-logs/recipe-times.txt
-  if [ -s "$recipes" ]; then
-    echo
-    echo "## The README's recipes"
-    echo
+  echo
+  echo "## The README's recipes"
+  echo
+  if [ ! -s "$recipes" ]; then
+    echo "No recipe has run in this clone yet (\`ctest -L recipes\` after \`make test\` or \`make dist\`)."
+  else
     echo "Each as \`make test\` last ran it (\`tests/recipes\`):"
     echo
     echo "| Recipe | Seconds |"
