@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "png_deflate.h"
 
 namespace skinart {
 namespace {
@@ -85,9 +89,18 @@ std::uint32_t Canvas::pixel(int x, int y) const {
 
 bool Canvas::writePng(const std::filesystem::path& path, double scale) const {
   cairo_surface_t* image = render(recording_, width_, height_, scale);
-  const bool ok = cairo_surface_write_to_png(image, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  std::string png;
+  const auto collect = [](void* into, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(into)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  const bool drawn = cairo_surface_write_to_png_stream(image, collect, &png) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(image);
-  return ok;
+  const auto smaller = drawn ? deflatedAtBest(png) : std::nullopt;
+  if (!smaller) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(smaller->data(), static_cast<std::streamsize>(smaller->size()));
+  return static_cast<bool>(out.flush());
 }
 
 void Canvas::shadow(const std::function<void(cairo_t*)>& shape, Color color, double opacity, double blur, double dx,
