@@ -8,7 +8,7 @@ set -euo pipefail
 source_dir=$1 title=$2
 block=$(awk -v title="### $title" '
   /^## / { in_recipes = ($0 == "## Maker'"'"'s recipes"); found = 0; next }
-  in_recipes && /^### / { found = ($0 == title); taken = taken; next }
+  in_recipes && /^### / { found = ($0 == title); next }
   found && !taken && /^```sh$/ { reading = 1; next }
   reading && /^```$/ { reading = 0; taken = 1; next }
   reading { print }

@@ -17,13 +17,7 @@ exe=$1 drive_program=$2 stage_env=$3 prefix=$4 out=$5 case=${6:-happy} client=${
 . "$(dirname "$0")/wine_x_session.sh"
 rm -f "$out"/*.png
 
-set -a
-. "$stage_env"
-set +a
-ca_file=$WAYLOFT_TLS_CA_FILE
-WAYLOFT_TLS_CA_FILE="Z:$(printf %s "$ca_file" | tr / '\\')"
-control=$WAYLOFT_TEST_STAGE_HTTPS/_stage
-stage() { curl -fsS --cacert "$ca_file" "$@"; }
+. "$(dirname "$0")/host_stage_env.sh"
 fail() { echo "run_install: $*" >&2; exit 1; }
 # The driver is a tool of the test (a sanitized build): fontconfig's caches are not its leaks.
 drive() { ASAN_OPTIONS=detect_leaks=0 "$drive_program" "$@"; }

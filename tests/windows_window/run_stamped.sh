@@ -21,20 +21,15 @@ for expected in DOWNLOADER_ID=512 SITE_ID=401; do
   printf '%s\n' "$shown" | grep -qx "$expected" || fail "the stamped program shows $shown, not $expected"
 done
 
-set -a
-. "$stage_env"
-set +a
-ca_file=$WAYLOFT_TLS_CA_FILE
-WAYLOFT_TLS_CA_FILE="Z:$(printf %s "$ca_file" | tr / '\\')"
-control=$WAYLOFT_TEST_STAGE_HTTPS/_stage
-curl -fsS --cacert "$ca_file" -X DELETE "$control/requests" >/dev/null
+. "$(dirname "$0")/host_stage_env.sh"
+stage -X DELETE "$control/requests" >/dev/null
 
 "$wine" "$stamped" >"$out/run.log" 2>&1 &
 installer=$!
 query=""
 tries=1200
 while [ -z "$query" ]; do
-  query=$(curl -fsS --cacert "$ca_file" "$control/requests" | grep '/queryDownloader' | head -n 1 || true)
+  query=$(stage "$control/requests" | grep '/queryDownloader' | head -n 1 || true)
   [ -n "$query" ] && break
   kill -0 "$installer" 2>/dev/null || fail "the stamped program ended: $(tail -n 5 "$out/run.log")"
   tries=$((tries - 1))
